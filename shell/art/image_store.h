@@ -1,0 +1,114 @@
+// The client's pictures by resource id, generated on first use.
+//
+// Every picture the table changes at run time has a numeric id (101..875);
+// the core only ever names ids. The store draws each picture the first time
+// it is asked for and keeps it, so later requests are a hash lookup. Tile
+// faces come from a KDE mahjongg tileset SVG when one is installed, else from
+// text glyphs. The fixed pictures of the window designs (table backgrounds,
+// window skin, dialog backgrounds, design-time pictures of the table) are
+// separate pieces.
+//
+// GUI thread only: painting text needs the application's font database.
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace orvl::art {
+
+class TileArt;
+
+// Fixed pictures of the window designs.
+enum class Piece {
+  WindowSkin,        // 46 x 220 nine-piece source of the main window's frame
+  CloseNormal,       // 16 x 16 caption buttons: ImgClose(1..3), ImgMin(1..3)
+  CloseLit,
+  ClosePressed,
+  MinimiseNormal,
+  MinimiseLit,
+  MinimisePressed,
+  AppIcon,           // 32 x 32, shown stretched to 16 x 16 in the caption
+  ExitDialog,        // 320 x 180 frmExit ("退出")
+  GameOverDialog,    // 320 x 180 frmOtherExit ("退出")
+  ScoreWindow,       // 640 x 480 score board ("战绩板")
+  HeroWindow,        // 655 x 454 hero board ("英雄榜")
+  InfoWindow,        // 220 x 330 player information card
+  ChatWindow,        // 315 x 182 chat history ("聊天")
+  PhraseWindow,      // 315 x 182 quick phrases
+  SettingsDialog,    // 230 x 370 sound settings
+  SettingsCaption0,  // 110 x 30 row captions of the settings dialog, rows 0..4
+  SettingsCaption1,
+  SettingsCaption2,
+  SettingsCaption3,
+  SettingsCaption4,
+  BoardClose,        // 20 x 20 close image of the boards
+  BoardCloseLit,
+  VideoClose,        // 15 x 16 icons of the enlarged video windows
+  VideoEnlarge,
+  VideoShrink,
+  WildTileBox,       // 74 x 130 Quelm
+  Clock,             // 81 x 38 Time_Img
+  VideoBox,          // 126 x 105 ImgKuang
+  AdFrame,           // 82 x 80 Bird
+  LocationStrip,     // 394 x 39 imgLocation
+  PhraseButton1,     // 57 x 13 imgword1
+  PhraseButton2,     // 57 x 13 imgword2
+  DiceMultiple,      // 48 x 32 imgBeishu
+  WealthMultiple,    // 52 x 34 Imgwealth
+  DealerMarker,      // 36 x 36 Host
+  ClaimBubble,       // 81 x 81 Speak(0..2)
+  ShuffleBanner,     // 185 x 35 ImgShuffle
+  ReadyMark,         // 56 x 30 OK(v)
+  ChatButton,        // 25 x 33 Lbchat, normal and blinking
+  ChatButtonLit,
+  Count_
+};
+
+// Stable file-friendly name of a piece ("window_skin", "close_lit", ...).
+QString PieceName(Piece piece);
+
+class ImageStore {
+ public:
+  // The tileset is read once, at the first tile picture; a missing or broken
+  // file selects the glyph faces.
+  explicit ImageStore(QString tilesetPath = DefaultTilesetPath());
+  ~ImageStore();
+  ImageStore(const ImageStore&) = delete;
+  ImageStore& operator=(const ImageStore&) = delete;
+
+  static QString DefaultTilesetPath();
+
+  // Every id the client shows (the 333-picture set without 123-125 and
+  // 411-417), ascending.
+  static const std::vector<int>& Ids();
+
+  bool Has(int id) const;
+  // The picture of `id`; a null image when the id does not exist.
+  const QImage& Image(int id);
+  // The listed size of `id` (empty when the id does not exist), without drawing it.
+  QSize Size(int id) const;
+
+  // True when tile faces come from the tileset rather than glyphs.
+  bool UsesTileset();
+
+  // Table surface: 1024 x 768, or the small-screen 804 x 604.
+  const QImage& TableBackground(bool small);
+  const QImage& PieceImage(Piece piece);
+
+ private:
+  TileArt& Tiles();
+  QImage Generate(int id);
+
+  QString tilesetPath_;
+  std::unique_ptr<TileArt> tiles_;
+  QHash<int, QImage> cache_;
+  QHash<int, QImage> pieces_;
+  QImage background_[2];
+  QImage null_;
+};
+
+}  // namespace orvl::art

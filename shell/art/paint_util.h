@@ -1,0 +1,60 @@
+// Small painting helpers shared by the picture generators.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+namespace orvl::art {
+
+// The CJK face every caption uses; a missing font falls back to whatever
+// fontconfig offers for Han script.
+inline constexpr const char* kCjkFamily = "WenQuanYi Micro Hei";
+
+QFont CjkFont(qreal pixelSize, bool bold = false);
+
+// A transparent ARGB picture of the given size.
+QImage Blank(int w, int h);
+
+// Starts antialiased painting on an image.
+void BeginPaint(QPainter& p, QImage& img);
+
+// Text drawn as a path, centred in `box`, shrunk until it fits. An outline
+// keeps captions legible on busy backgrounds.
+struct TextStyle {
+  QColor fill = Qt::white;
+  QColor outline = Qt::transparent;
+  qreal outlineWidth = 0;
+  bool bold = true;
+  qreal maxPixelSize = 100;
+  QColor shadow = Qt::transparent;  // drawn 1 px down-right when set
+};
+void DrawCaption(QPainter& p, const QRectF& box, const QString& text, const TextStyle& style);
+
+// Vertical two-colour gradient brush for `r`.
+QBrush VGradient(const QRectF& r, const QColor& top, const QColor& bottom);
+
+// A glossy rounded panel: gradient body, light top sheen, dark rim.
+void GlossyPanel(QPainter& p, const QRectF& r, qreal radius, const QColor& top, const QColor& bottom,
+                 const QColor& rim, qreal rimWidth = 1.0);
+
+// Deterministic pseudo-random numbers so generated art is identical on every run.
+class Rng {
+ public:
+  explicit Rng(quint32 seed) : s_(seed ? seed : 0x9e3779b9u) {}
+  quint32 Next() {
+    s_ ^= s_ << 13;
+    s_ ^= s_ >> 17;
+    s_ ^= s_ << 5;
+    return s_;
+  }
+  double Unit() { return (Next() & 0xffffff) / double(0x1000000); }
+
+ private:
+  quint32 s_;
+};
+
+}  // namespace orvl::art

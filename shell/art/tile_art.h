@@ -1,0 +1,42 @@
+// Tile pictures: our own tile bodies in the five table views, with faces
+// taken from a KDE mahjongg tileset SVG or, when that file is missing,
+// drawn from text glyphs.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <memory>
+
+class QSvgRenderer;
+
+namespace orvl::art {
+
+inline constexpr int kTileSprites = 182;  // 5 views x 36, plus the two slanted backs
+
+// Size of the picture for sprite index 0..181 (invalid index: empty size).
+QSize TileSpriteSize(int sprite);
+
+class TileArt {
+ public:
+  // An empty or unreadable path selects the glyph faces.
+  explicit TileArt(const QString& tilesetPath);
+  ~TileArt();
+  TileArt(const TileArt&) = delete;
+  TileArt& operator=(const TileArt&) = delete;
+
+  bool UsesTileset() const { return svg_ != nullptr; }
+
+  // Picture of sprite index 0..181; null image for anything else.
+  QImage Sprite(int sprite) const;
+
+  // An upright face (no body) of suit index 0..3 and rank 1..9, for tests
+  // and the wild-tile box.
+  QImage Face(int suit, int rank, QSize size) const;
+
+ private:
+  void PaintFace(class QPainter& p, int suit, int rank, const class QRectF& r) const;
+  std::unique_ptr<QSvgRenderer> svg_;
+};
+
+}  // namespace orvl::art

@@ -1,0 +1,295 @@
+#include "client/client.h"
+
+#include <cmath>
+
+#include "text/gbk.h"
+
+namespace orvl {
+
+namespace {
+constexpr const char* kDefaultLobbyTitle = "Quelmhall";
+constexpr double kSocketCloseWait = 5.0;  // seconds at most for the socket to close
+}  // namespace
+
+Client::Client(Ports p)
+    : ports(p),
+      link(*this),
+      view(*this),
+      dispatcher(*this),
+      play(*this),
+      chat(*this),
+      props(*this),
+      video(*this) {}
+
+template <typename F>
+void Client::Guard(F&& f) {
+  if (ended_) return;
+  try {
+    f();
+  } catch (const ProgramEnd& end) {
+    ended_ = true;
+    exitCode_ = end.code;
+    Shutdown();
+    ports.window.Quit(exitCode_);
+  }
+}
+
+void Client::EndProgram(int code) { throw ProgramEnd{code}; }
+
+void Client::BestEffort(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const ProgramEnd&) {
+    throw;
+  } catch (...) {
+  }
+}
+
+std::filesystem::path Client::ProgramFile(std::string_view name) const {
+  return ports.system.ProgramFolder() / std::filesystem::path(std::string(name));
+}
+
+// ---- lobby -------------------------------------------------------------------------------
+
+void Client::RestoreLobby() {
+  if (text::Trim(LobbyTitle).empty()) return;
+  if (!ports.lobby.Exists(LobbyTitle)) EndProgram();
+  ports.lobby.Restore(LobbyTitle);
+}
+
+void Client::MinimizeLobby() {
+  if (text::Trim(LobbyTitle).empty()) return;
+  if (!ports.lobby.Exists(LobbyTitle)) EndProgram();
+  ports.lobby.Minimize(LobbyTitle);
+}
+
+void Client::NotifyLobby(int message) {
+  if (ports.lobby.Exists(LobbyTitle)) ports.lobby.Post(LobbyTitle, message);
+}
+
+// ---- start-up ----------------------------------------------------------------------------
+
+void Client::ChooseGeometry() {
+  const int sw = ports.system.ScreenWidth(), sh = ports.system.ScreenHeight();
+  Geometry g;
+  if (sh > 768) {
+    g.windowH = 796;
+    g.tableH = 768;
+    g.tableY = 20;
+  } else {
+    g.windowH = sh;
+    g.tableH = sh;
+  }
+  if (sw > 1024) {
+    g.windowW = 1040;
+    g.tableW = 1024;
+    g.tableX = 8;
+  } else {
+    g.windowW = sw;
+    g.tableW = sw;
+  }
+  g.frameDrawn = sh > 768 && sw > 1024;
+  geometry = g;
+  TableScale = (sw >= 1024 && sh >= 768) ? 1.0 : 0.78125;
+}
+
+void Client::BuildLoginFrame() {
+  LoginFrame = wire::PackHeader(wire::Instruction{.number = 18});
+  LoginFrame[14] = 1;
+  std::span<std::uint8_t> f(LoginFrame);
+  text::PutLatin1(f.subspan(wire::off::kBody, 16), params.LoginName);
+  text::PutLatin1(f.subspan(32, wire::off::kLinkTag - 32), params.LoginTicket);
+}
+
+void Client::ReadVideoSetting() {
+  classIniFile ini;
+  ini.INIFileName = ProgramFile("vidiosetting.ini");
+  if (std::filesystem::exists(ini.INIFileName)) {
+    VideoEnabled = ParseNumber(ini.GetIniKey("vidiosetting", "vidiovalue")) != 0;
+  } else {
+    ini.WriteIniKey("vidiosetting", "vidiovalue", "1");
+    VideoEnabled = true;
+  }
+  if (VideoEnabled) {
+    BestEffort([&] {
+      auto& sock = ports.video.Socket();
+      sock.SetVideoHost(params.ServerHost);
+      sock.SetVideoPort(8888);
+      sock.SetUserCount(3);
+    });
+  }
+}
+
+void Client::ConnectDirect() {
+  ports.socket.SetRemote(params.ServerHost, params.ServerPort);
+  ports.socket.Connect();
+  link.StartPump();
+  link.LoginPending.Set();
+}
+
+void Client::Startup(std::string_view commandLine) {
+  Guard([&] {
+    link.ResetRings();
+    if (!ports.system.AcquireInstanceLock()) {
+      ports.window.MessageBox("警告", "Orvelle游戏已经运行！");
+      EndProgram(1);
+    }
+    st.TurnSeconds = 8;
+    st.RobotMode = false;
+    HoldDepartures = false;
+    BestEffort([&] { ports.web.SetVisible(WebPanel::Shuffle, false); });
+    ChooseGeometry();
+    ports.window.SetGeometry(geometry);
+    link.ResetPumpState();
+    st.AwaitingLogin = false;
+    ChatGateOpen = true;
+    SoundOn = MusicOn = true;
+    BestEffort([&] {
+      if (!ports.sound.Open()) SoundOn = false;
+    });
+    st.g_bCanRecon = false;
+    st.PrevNames = {};
+    st.TableCleared = false;
+    st.OthersSeated = 0;
+    view.InitImageTables();
+    view.LayoutSeats();
+    st.juNum = 0;
+
+    params = ParseCommandLine(commandLine);
+    if (params.empty) {
+      ports.window.MessageBox("警告", "本游戏需从游戏大厅中启动！");
+      EndProgram(1);
+    }
+    st.IsSpectator = params.IsSpectator;
+    st.RobotMode = params.RobotMode;
+    st.custom[0].name = params.LoginName;
+    if (st.IsSpectator) st.userinfo[0].userid = params.SpectatedUserId;
+    if (st.RobotMode) st.TurnSeconds = 1;
+    view.SetLocation(params.LocationText);
+
+    ReadVideoSetting();
+
+    view.SetStatusLine(0, "正在连接服务器...");
+    link.StopPump();
+    link.DirectMode = true;
+    BuildLoginFrame();
+
+    if (params.ProxyMode == 0) {
+      ConnectDirect();
+    } else if (params.ProxyMode == 5) {
+      link.LoginPending.Clear();
+      link.StartProxy();
+    }
+
+    LobbyTitle = params.LobbyTitle;
+    RestoreLobby();
+    ports.window.Show();
+    if (st.RobotMode) {
+      ports.window.SetCaption(params.WindowCaption);
+    } else {
+      LobbyTitle = kDefaultLobbyTitle;
+    }
+    view.LayoutPlayArea();
+    st.custom[0].seat = 0;
+    st.Reconnected = false;
+    st.GameOverShown = false;
+    if (st.IsSpectator) st.juNum = 0;
+    ports.window.SceneChanged();
+  });
+}
+
+// ---- entry points ------------------------------------------------------------------------
+
+void Client::OnTimer(TimerId id) {
+  Guard([&] {
+    switch (id) {
+      case TimerId::Bong: link.Pump(); break;
+      case TimerId::KeepAlive: link.KeepAliveTick(); break;
+      case TimerId::ChatGate:
+        ports.scheduler.StopTimer(TimerId::ChatGate);
+        ChatGateOpen = true;
+        break;
+      default: break;
+    }
+    ports.window.SceneChanged();
+  });
+}
+
+void Client::OnSocketData(std::span<const std::uint8_t> bytes) {
+  Guard([&] { link.OnData(bytes); });
+}
+
+void Client::OnSocketClosed() {
+  Guard([&] { link.OnClosed(); });
+}
+
+void Client::OnLobbyMessage(int message) {
+  Guard([&] { (void)message; });
+}
+
+void Client::OnWebPanelFailed(WebPanel panel) {
+  Guard([&] { BestEffort([&] { ports.web.SetVisible(panel, false); }); });
+}
+
+void Client::OnClose() {
+  if (ended_) return;
+  ended_ = true;
+  Shutdown();
+}
+
+void Client::ResetClient() {
+  st.InHand = false;
+  link.WatchLink.Clear();
+  view.LockStartButton();
+  for (auto* t : {&link.SendPending, &link.RecvPending, &link.LoginPending, &link.BlinkOn,
+                  &link.BubbleShown})
+    t->Clear();
+  link.CountdownRunning = link.ContinueRunning = false;
+  link.StopPump();
+  ports.scheduler.StopTimer(TimerId::KeepAlive);
+  view.SetStatusLine(0, "");
+  view.SetStatusLine(1, "");
+  HoldDepartures = false;
+  ports.socket.Close();
+  st.AwaitingLogin = false;
+  for (double waited = 0; ports.socket.IsConnected() && waited < kSocketCloseWait;
+       waited += 0.05)
+    ports.scheduler.WaitWithEvents(0.05);
+  for (int v = 0; v < 4; ++v) {
+    st.custom[static_cast<std::size_t>(v)].name.clear();
+    st.custom[static_cast<std::size_t>(v)].seat = 0;
+    st.userinfo[static_cast<std::size_t>(v)].ClearProfile();
+  }
+  view.ClearSeatBoxes();
+  st.OthersSeated = 0;
+  st.InHand = false;
+  st.TimeoutCount = 0;
+  BestEffort([&] { std::filesystem::remove(ProgramFile("info.qm")); });
+  st.TableCleared = false;
+  st.juNum = 0;
+  ports.window.Minimize();
+  st.WealthBase = {};
+  view.ShowWealth(false);
+}
+
+void Client::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  for (auto id : {TimerId::Bong, TimerId::KeepAlive, TimerId::ChatGate, TimerId::Props,
+                  TimerId::VideoRedraw, TimerId::VideoZoom, TimerId::ReconnectTick,
+                  TimerId::ReconnectRetry})
+    ports.scheduler.StopTimer(id);
+  BestEffort([&] { ports.video.Socket().Logout(); });
+  BestEffort([&] {
+    if (SoundOn) ports.sound.Stop();
+    if (MusicOn) ports.sound.StopMusic();
+    ports.sound.Close();
+  });
+  BestEffort([&] {
+    ports.video.Camera().StopCapture();
+    ports.video.Camera().Release();
+  });
+  BestEffort([&] { ports.socket.Close(); });
+}
+
+}  // namespace orvl

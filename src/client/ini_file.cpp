@@ -1,0 +1,155 @@
+#include "client/ini_file.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "text/gbk.h"
+
+namespace orvl {
+namespace {
+
+// Lines are kept as raw GBK bytes so that lines we do not touch are written back as read.
+struct Lines {
+  std::vector<std::string> raw;
+};
+
+Lines Load(const std::filesystem::path& file) {
+  Lines out;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return out;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string all = ss.str();
+  std::size_t start = 0;
+  while (start < all.size()) {
+    auto nl = all.find('\n', start);
+    std::string line = all.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.raw.push_back(std::move(line));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
+bool Save(const std::filesystem::path& file, const Lines& lines) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  for (const auto& l : lines.raw) out << l << "\r\n";
+  return static_cast<bool>(out);
+}
+
+std::string Lower(std::string s) {
+  for (auto& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+const char* kBlank = " \t";
+
+// The section name of a "[name]" line, compared case-insensitively.
+std::optional<std::string> SectionOf(const std::string& line) {
+  std::string t = text::Trim(line, kBlank);
+  if (t.size() < 2 || t.front() != '[') return std::nullopt;
+  auto close = t.find(']');
+  if (close == std::string::npos) return std::nullopt;
+  return Lower(text::Trim(t.substr(1, close - 1), kBlank));
+}
+
+// The key of a "key=value" line; lines without '=' hold no key.
+std::optional<std::string> KeyOf(const std::string& line) {
+  auto eq = line.find('=');
+  if (eq == std::string::npos) return std::nullopt;
+  return Lower(text::Trim(line.substr(0, eq), kBlank));
+}
+
+std::string ValueOf(const std::string& line) {
+  std::string v = text::Trim(line.substr(line.find('=') + 1), kBlank);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+// [first, end) of a section's lines after its header, or nullopt when absent.
+struct Span {
+  std::size_t header, first, end;
+};
+std::optional<Span> FindSection(const Lines& lines, const std::string& section) {
+  const std::string want = Lower(text::Trim(section, kBlank));
+  for (std::size_t i = 0; i < lines.raw.size(); ++i) {
+    auto s = SectionOf(lines.raw[i]);
+    if (!s || *s != want) continue;
+    std::size_t end = i + 1;
+    while (end < lines.raw.size() && !SectionOf(lines.raw[end])) ++end;
+    return Span{i, i + 1, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> FindKey(const Lines& lines, const Span& sec, const std::string& key) {
+  const std::string want = Lower(text::Trim(key, kBlank));
+  for (std::size_t i = sec.first; i < sec.end; ++i) {
+    auto k = KeyOf(lines.raw[i]);
+    if (k && *k == want) return i;
+  }
+  return std::nullopt;
+}
+
+std::string Gbk(const std::string& utf8) { return text::Utf8ToGbkString(utf8); }
+
+}  // namespace
+
+void classIniFile::WriteIniKey(const std::string& section, const std::string& key,
+                               const std::string& value) {
+  Lines lines = Load(INIFileName);
+  std::string entry = Gbk(key) + "=" + Gbk(value);
+  auto sec = FindSection(lines, Gbk(section));
+  if (!sec) {
+    lines.raw.push_back("[" + Gbk(section) + "]");
+    lines.raw.push_back(entry);
+  } else if (auto at = FindKey(lines, *sec, Gbk(key))) {
+    lines.raw[*at] = entry;
+  } else {
+    // New keys go after the section's last non-blank line.
+    std::size_t at2 = sec->end;
+    while (at2 > sec->first && text::Trim(lines.raw[at2 - 1], kBlank).empty()) --at2;
+    lines.raw.insert(lines.raw.begin() + static_cast<std::ptrdiff_t>(at2), entry);
+  }
+  Save(INIFileName, lines);
+}
+
+std::string classIniFile::GetIniKey(const std::string& section, const std::string& key) const {
+  Lines lines = Load(INIFileName);
+  auto sec = FindSection(lines, Gbk(section));
+  if (!sec) return {};
+  auto at = FindKey(lines, *sec, Gbk(key));
+  if (!at) return {};
+  std::string v = ValueOf(lines.raw[*at]);
+  if (v.size() > 1023) v.resize(1023);
+  std::string clean;
+  for (char c : text::Trim(v)) if (c != '\0') clean.push_back(c);
+  return text::GbkToUtf8(clean);
+}
+
+void classIniFile::DelIniKey(const std::string& section, const std::string& key) {
+  Lines lines = Load(INIFileName);
+  auto sec = FindSection(lines, Gbk(section));
+  if (!sec) return;
+  auto at = FindKey(lines, *sec, Gbk(key));
+  if (!at) return;
+  lines.raw.erase(lines.raw.begin() + static_cast<std::ptrdiff_t>(*at));
+  Save(INIFileName, lines);
+}
+
+void classIniFile::DelIniSec(const std::string& section) {
+  Lines lines = Load(INIFileName);
+  auto sec = FindSection(lines, Gbk(section));
+  if (!sec) return;
+  lines.raw.erase(lines.raw.begin() + static_cast<std::ptrdiff_t>(sec->header),
+                  lines.raw.begin() + static_cast<std::ptrdiff_t>(sec->end));
+  Save(INIFileName, lines);
+}
+
+}  // namespace orvl

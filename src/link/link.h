@@ -1,0 +1,103 @@
+#pragma once
+// The connection to the game server: receive and send rings, the 50 ms pump that drives the
+// client, the login retry and the keep-alive.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "link/frame.h"
+
+namespace orvl {
+
+class Client;
+
+// A byte ring of whole frames with read and write positions counted from 0.
+template <std::size_t N>
+struct Ring {
+  std::array<std::uint8_t, N> bytes{};
+  std::size_t read = 0, write = 0;
+  std::size_t Waiting() const { return (write - read + N) % N; }
+  void Reset() { read = write = 0; }
+};
+
+inline constexpr std::size_t kRingSize = 34816;  // 128 frames
+static_assert(kRingSize % wire::kFrameSize == 0, "a frame never crosses the ring's end");
+
+// A pump task: runs when its counter reaches the period and its flag is on.
+struct PumpTask {
+  bool on = false;
+  int counter = 0;
+  void Set() {
+    on = true;
+    counter = 0;
+  }
+  void Clear() {
+    on = false;
+    counter = 0;
+  }
+};
+
+class Link {
+ public:
+  explicit Link(Client& c) : c_(c) {}
+
+  Ring<kRingSize> RecvRing, SendRing;
+  Ring<1024> ProxyRing;
+  bool DirectMode = true;
+
+  PumpTask SendPending, RecvPending, LoginPending, BlinkOn, WatchLink;
+  bool CountdownRunning = false, ContinueRunning = false;
+  PumpTask BubbleShown;
+
+  std::array<std::uint8_t, 2> LinkTag{};
+  wire::Instruction info;
+  wire::Frame Msg{};
+  std::string SendText;  // the chat text of the next instruction 19
+
+  // Sets the four ring positions to 0.
+  void ResetRings();
+  // Every pump flag off and every counter 0.
+  void ResetPumpState();
+
+  // Packs an instruction and queues it for the next tick.
+  void SendFrame(const wire::Instruction& ins);
+  // Queues 272 ready bytes, stamped with LinkTag.
+  void SendRawFrame(wire::Frame bytes);
+  // Decodes the frame at the receive read position into info and Msg.
+  void ParseFrame();
+
+  // Socket events.
+  void OnData(std::span<const std::uint8_t> bytes);
+  void OnClosed();
+
+  // The TimerBong tick and the keep-alive tick.
+  void Pump();
+  void KeepAliveTick();
+  // TimerBong on and off; a tick that stops it leaves it stopped.
+  void StartPump();
+  void StopPump();
+  void StartKeepAlive();
+
+  // Entry points of the proxy negotiation and the reconnection.
+  void StartProxy();
+  void OnProxyReply();
+  void StartReconnection();
+
+ private:
+  void Enqueue(const wire::Frame& f);
+  void RunSend();
+  void RunReceive();
+  void RunLogin();
+  void RunBlink();
+  void RunLinkWatch();
+  bool SecondPassed(double& last, bool running);
+
+  Client& c_;
+  bool pumpOn_ = false;
+  int watchdog_ = 0;
+  int videoTicks_ = 0;
+  double lastTurnRun_ = 0, lastContinueRun_ = 0;
+};
+
+}  // namespace orvl

@@ -1,0 +1,107 @@
+#pragma once
+// The picture of the table as plain data: elements with a rectangle, a picture by resource
+// id, captions and list lines, in one z-ordered list, plus the small windows over the table.
+// The shell paints it; tests read it through Dump().
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace orvl::table {
+
+using ElemId = int;
+inline constexpr ElemId kNoElem = -1;
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+  bool operator==(const Rect&) const = default;
+};
+
+enum class Kind { Picture, Image, Label, List, TextBox, Button };
+
+enum class Cursor { Default, Hand, Custom };
+
+struct Element {
+  std::string name;  // "MJ_Image(12)", "lblDifen"
+  Kind kind = Kind::Image;
+  int form = 0;      // 0 = the main window, otherwise an index into Scene::forms
+  Rect rect;
+  bool visible = true;
+  bool enabled = true;
+  int picture = 0;   // resource id, 0 = none
+  bool stretch = false;
+  std::string caption;
+  int fontSize = 9;
+  bool bold = false;
+  std::uint32_t foreColor = 0x000000;
+  std::uint32_t backColor = 0xFFFFFF;
+  bool transparent = true;  // labels: no background
+  int align = 0;            // 0 left, 1 right, 2 centre
+  std::string tooltip;
+  Cursor cursor = Cursor::Default;
+  std::vector<std::string> lines;         // list elements
+  std::vector<std::uint32_t> lineColors;  // optional per-line colour
+  int selected = -1;
+};
+
+struct Form {
+  std::string name;
+  std::string caption;
+  Rect rect;  // screen position, window size
+  bool visible = false;
+  bool topmost = true;
+  int opacity = 255;
+  int background = 0;  // resource id
+};
+
+class Scene {
+ public:
+  Scene();
+
+  ElemId Add(std::string name, Kind kind, Rect rect = {}, int form = 0);
+  int AddForm(std::string name, std::string caption, Rect rect);
+
+  Element& operator[](ElemId id) { return elements_.at(static_cast<std::size_t>(id)); }
+  const Element& operator[](ElemId id) const { return elements_.at(static_cast<std::size_t>(id)); }
+  // The element of that name, or kNoElem.
+  ElemId Find(std::string_view name) const;
+  Form& form(int index) { return forms_.at(static_cast<std::size_t>(index)); }
+  const Form& form(int index) const { return forms_.at(static_cast<std::size_t>(index)); }
+  int FindForm(std::string_view name) const;
+  std::size_t size() const { return elements_.size(); }
+  std::size_t formCount() const { return forms_.size(); }
+
+  // Small helpers that also mark the scene dirty.
+  void Show(ElemId id, bool visible = true);
+  void Hide(ElemId id) { Show(id, false); }
+  void Move(ElemId id, int x, int y);
+  void Place(ElemId id, Rect r);
+  void SetPicture(ElemId id, int resourceId);
+  void SetCaption(ElemId id, std::string caption);
+
+  // Z order: later in the list is drawn on top.
+  void BringToFront(ElemId id);
+  void SendToBack(ElemId id);
+  int ZOf(ElemId id) const;
+  const std::vector<ElemId>& ZOrder() const { return z_; }
+
+  // Topmost visible element of the form under the point, or kNoElem.
+  ElemId HitTest(int x, int y, int form = 0) const;
+
+  // One line per element in z order: name, rectangle, visibility, picture, z, caption/lines.
+  std::string Dump() const;
+
+  void MarkDirty() { ++version_; }
+  std::uint64_t version() const { return version_; }
+
+ private:
+  std::vector<Element> elements_;
+  std::vector<Form> forms_;
+  std::vector<ElemId> z_;
+  std::unordered_map<std::string, ElemId> byName_;
+  std::uint64_t version_ = 1;
+};
+
+}  // namespace orvl::table

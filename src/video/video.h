@@ -1,0 +1,20 @@
+#pragma once
+// Video links and pictures of the four players.
+namespace orvl {
+class Client;
+
+class Video {
+ public:
+  explicit Video(Client& c) : c_(c) {}
+
+  bool RetryFlag = false;
+  int RetryCount = 0;
+
+  // Starts the local camera and the links to the other players.
+  void Start();
+
+ private:
+  Client& c_;
+};
+
+}  // namespace orvl

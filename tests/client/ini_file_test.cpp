@@ -1,0 +1,86 @@
+#include "client/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/fake_platform.h"
+#include "text/gbk.h"
+
+namespace orvl {
+namespace {
+
+class IniFile : public ::testing::Test {
+ protected:
+  void SetUp() override { ini.INIFileName = sys.folder / "test.ini"; }
+  void Write(const std::string& utf8) {
+    std::ofstream(ini.INIFileName, std::ios::binary) << text::Utf8ToGbkString(utf8);
+  }
+  std::string Raw() {
+    std::ifstream in(ini.INIFileName, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return text::GbkToUtf8(ss.str());
+  }
+  test::FakeSystem sys;
+  classIniFile ini;
+};
+
+TEST_F(IniFile, ReadsAHandWrittenFile) {
+  Write(
+      "; made by hand\r\n"
+      "[VidioSetting]\r\n"
+      "  vidiovalue =   1  \r\n"
+      "no equals sign here\r\n"
+      "VIDIOVALUE=2\r\n"
+      "quoted=\"  spaced  \"\r\n"
+      "[聊天]\n"
+      "第一句=你好，大家好\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* want;
+  } cases[] = {
+      {"vidiosetting", "vidiovalue", "1"},  // case-insensitive, trimmed, first duplicate wins
+      {"VIDIOSETTING", "VidioValue", "1"},
+      {"vidiosetting", "quoted", "spaced"},  // quotes removed, then trimmed
+      {"vidiosetting", "no equals sign here", ""},
+      {"vidiosetting", "missing", ""},
+      {"nosuch", "vidiovalue", ""},
+      {"聊天", "第一句", "你好，大家好"},  // GBK on disk, LF line ends accepted
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ini.GetIniKey(c.section, c.key), c.want) << c.section << "/" << c.key;
+}
+
+TEST_F(IniFile, MissingFileReadsEmptyAndWriteCreatesIt) {
+  EXPECT_EQ(ini.GetIniKey("a", "b"), "");
+  ini.WriteIniKey("vidiosetting", "vidiovalue", "1");
+  EXPECT_EQ(Raw(), "[vidiosetting]\r\nvidiovalue=1\r\n");
+  EXPECT_EQ(ini.GetIniKey("vidiosetting", "vidiovalue"), "1");
+}
+
+TEST_F(IniFile, WritesKeepEveryOtherLine) {
+  Write("[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n");
+  ini.WriteIniKey("A", "X", "9");    // replaces the existing key
+  ini.WriteIniKey("a", "z", "3");    // new key at the end of its section, before the blank
+  ini.WriteIniKey("c", "w", "中文");  // new section at the end of the file
+  EXPECT_EQ(Raw(), "[a]\r\nX=9\r\nz=3\r\n\r\n[b]\r\ny=2\r\n[c]\r\nw=中文\r\n");
+}
+
+TEST_F(IniFile, DeletesKeysAndSections) {
+  Write("[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n[c]\r\nq=4\r\n");
+  ini.DelIniKey("a", "X");
+  ini.DelIniSec("B");
+  ini.DelIniKey("nosuch", "x");
+  EXPECT_EQ(Raw(), "[a]\r\ny=2\r\n[c]\r\nq=4\r\n");
+}
+
+TEST_F(IniFile, LongValuesAreCut) {
+  ini.WriteIniKey("s", "k", std::string(2000, 'v'));
+  EXPECT_EQ(ini.GetIniKey("s", "k").size(), 1023u);
+}
+
+}  // namespace
+}  // namespace orvl

@@ -1,0 +1,82 @@
+#include "support/fake_platform.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <limits>
+
+namespace orvl::test {
+
+void FakeScheduler::StartTimer(TimerId id, int ms) {
+  auto& t = timers_[id];
+  t.ms = ms;
+  t.due = now + ms / 1000.0;
+  t.running = true;
+  t.order = nextOrder_++;
+}
+
+void FakeScheduler::StopTimer(TimerId id) { timers_[id].running = false; }
+
+bool FakeScheduler::IsTimerRunning(TimerId id) {
+  auto it = timers_.find(id);
+  return it != timers_.end() && it->second.running;
+}
+
+void FakeScheduler::Advance(double seconds) {
+  const double end = now + seconds;
+  for (;;) {
+    // The earliest due timer; ties go to the one started first.
+    TimerId next{};
+    double due = std::numeric_limits<double>::infinity();
+    std::uint64_t order = 0;
+    for (auto& [id, t] : timers_) {
+      if (!t.running || t.due > end) continue;
+      if (t.due < due || (t.due == due && t.order < order)) {
+        next = id;
+        due = t.due;
+        order = t.order;
+      }
+    }
+    if (due == std::numeric_limits<double>::infinity()) break;
+    if (due > now) now = due;
+    auto& t = timers_[next];
+    t.due = now + t.ms / 1000.0;
+    if (client) client->OnTimer(next);
+    if (client && client->Ended()) break;
+  }
+  if (end > now) now = end;
+}
+
+std::vector<wire::Frame> FakeSocket::Frames() const {
+  std::vector<wire::Frame> out;
+  for (std::size_t at = 0; at + wire::kFrameSize <= raw.size(); at += wire::kFrameSize) {
+    wire::Frame f;
+    std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(at), wire::kFrameSize, f.begin());
+    out.push_back(f);
+  }
+  return out;
+}
+
+FakeSystem::FakeSystem() {
+  static std::atomic<int> serial{0};
+  folder = std::filesystem::temp_directory_path() /
+           ("orvl-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+  std::filesystem::create_directories(folder);
+}
+
+FakeSystem::~FakeSystem() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+std::string TestClient::PlayerLine(const std::string& account, int robot) {
+  return account + "$secret$127.0.0.1$4000$Test Room$0$$0$$$" + std::to_string(robot) +
+         "$Lobby$Table$0$0$";
+}
+
+void TestClient::StartConnected(const std::string& line) {
+  fake.socket.autoConnect = true;
+  client->Startup(line);
+}
+
+}  // namespace orvl::test

@@ -1,0 +1,245 @@
+#pragma once
+// A platform for tests: virtual time with ordered timers, a recording socket, lobby, window
+// and sound device. Nothing sleeps; a 15-second countdown runs in microseconds.
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/client.h"
+#include "link/frame.h"
+#include "platform/ports.h"
+
+namespace orvl::test {
+
+class FakeScheduler : public Scheduler {
+ public:
+  double Now() override { return now; }
+  void StartTimer(TimerId id, int ms) override;
+  void StopTimer(TimerId id) override;
+  bool IsTimerRunning(TimerId id) override;
+  void WaitWithEvents(double seconds) override { Advance(seconds); }
+  void Hold(double seconds) override {
+    now += seconds;
+    held += seconds;
+  }
+
+  // Moves virtual time on, firing every due timer in time order.
+  void Advance(double seconds);
+
+  Client* client = nullptr;
+  double now = 1000.0;
+  double held = 0;  // total time spent in holds
+
+ private:
+  struct Timer {
+    int ms = 0;
+    double due = 0;
+    bool running = false;
+    std::uint64_t order = 0;
+  };
+  std::map<TimerId, Timer> timers_;
+  std::uint64_t nextOrder_ = 0;
+};
+
+class FakeSocket : public Socket {
+ public:
+  void SetRemote(const std::string& h, std::uint16_t p) override {
+    host = h;
+    port = p;
+  }
+  void Connect() override {
+    ++connects;
+    state = autoConnect ? SocketState::Connected : SocketState::Connecting;
+  }
+  void Close() override {
+    ++closes;
+    state = SocketState::Closed;
+  }
+  SocketState State() override { return state; }
+  void Send(std::span<const std::uint8_t> bytes) override {
+    raw.insert(raw.end(), bytes.begin(), bytes.end());
+  }
+  // The whole frames sent so far.
+  std::vector<wire::Frame> Frames() const;
+
+  std::string host;
+  std::uint16_t port = 0;
+  SocketState state = SocketState::Closed;
+  bool autoConnect = false;
+  int connects = 0, closes = 0;
+  std::vector<std::uint8_t> raw;
+};
+
+class FakeLobby : public Lobby {
+ public:
+  bool Exists(const std::string& t) override { return exists && (title.empty() || t == title); }
+  void Restore(const std::string& t) override { restores.push_back(t); }
+  void Minimize(const std::string& t) override { minimizes.push_back(t); }
+  void Post(const std::string& t, int m) override { posted.push_back(m); }
+
+  bool exists = true;
+  std::string title;  // empty: any title exists
+  std::vector<std::string> restores, minimizes;
+  std::vector<int> posted;
+};
+
+class FakeWindow : public Window {
+ public:
+  Answer MessageBox(const std::string& title, const std::string& text, Buttons) override {
+    boxes.emplace_back(title, text);
+    return Answer::Ok;
+  }
+  void SetGeometry(const Geometry& g) override { geometry = g; }
+  void SetCaption(const std::string& c) override { caption = c; }
+  void Show() override { shown = true; }
+  void Minimize() override { minimized = true; }
+  void Restore() override { minimized = false; }
+  bool IsMinimized() override { return minimized; }
+  void SceneChanged() override { ++repaints; }
+  void Quit(int code) override { quitCode = code; }
+
+  std::vector<std::pair<std::string, std::string>> boxes;
+  Geometry geometry;
+  std::string caption;
+  bool shown = false, minimized = false;
+  int repaints = 0;
+  int quitCode = -1;  // -1: never asked to quit
+};
+
+class FakeSound : public SoundDevice {
+ public:
+  bool Open() override { return openOk; }
+  void Play(const std::filesystem::path& wav, bool loop, int) override {
+    played.push_back(wav.filename().string() + (loop ? " loop" : ""));
+  }
+  void Stop() override {}
+  void PlayMusic(const std::filesystem::path& wav, int) override {
+    music.push_back(wav.filename().string());
+  }
+  void StopMusic() override {}
+  void Close() override {}
+
+  bool openOk = true;
+  std::vector<std::string> played, music;
+};
+
+class FakeVideo : public VideoComponent, P2PSocket, VCap, VShow {
+ public:
+  void SetEvents(VideoEvents* e) override { events = e; }
+  P2PSocket& Socket() override { return *this; }
+  VCap& Camera() override { return *this; }
+  VShow& View(int) override { return *this; }
+
+  void SetVideoHost(const std::string& h) override { host = h; }
+  void SetVideoPort(int p) override { port = p; }
+  void SetUserCount(int n) override { users = n; }
+  void Login(const std::string&) override {}
+  void Logout() override {}
+  void Connect(int, const std::string&) override {}
+  void Disconnect(int) override {}
+  std::string UserID(int) override { return {}; }
+  int LinkState(int) override { return 0; }
+  void SendFormat(int, const VideoBytes&) override {}
+  void SendSetting(int, int) override {}
+  void SendVideoFrame(int, const VideoBytes&) override {}
+
+  void Prepare() override {}
+  void SetSwitches(bool, bool, bool) override {}
+  void SetFrameSetting(int) override {}
+  int StartCapture() override { return 1; }
+  void StopCapture() override {}
+  void Release() override {}
+  VideoBytes Format() override { return {}; }
+  void Place(const ViewPlace&) override {}
+  void BringToFront() override {}
+  void ShowFrame(const VideoBytes&) override {}
+  void SetSwitches(bool, bool) override {}
+
+  VideoEvents* events = nullptr;
+  std::string host;
+  int port = 0, users = 0;
+};
+
+class FakeProps : public PropsLoader {
+ public:
+  bool FilesPresent() override { return false; }
+  std::unique_ptr<Varnel> Create() override { return nullptr; }
+};
+
+class FakeWeb : public Web {
+ public:
+  void Navigate(WebPanel p, const std::string& url) override { pages.emplace_back(p, url); }
+  void SetVisible(WebPanel p, bool v) override { visible[p] = v; }
+  void OpenExternal(const std::string& url) override { opened.push_back(url); }
+
+  std::vector<std::pair<WebPanel, std::string>> pages;
+  std::map<WebPanel, bool> visible;
+  std::vector<std::string> opened;
+};
+
+class FakeRandom : public Random {
+ public:
+  double Next() override {
+    if (values.empty()) return 0.5;
+    double v = values.front();
+    values.pop_front();
+    return v;
+  }
+  std::deque<double> values;
+};
+
+class FakeSystem : public System {
+ public:
+  FakeSystem();
+  ~FakeSystem() override;
+  int ScreenWidth() override { return width; }
+  int ScreenHeight() override { return height; }
+  bool AcquireInstanceLock() override { return lockFree; }
+  std::filesystem::path ProgramFolder() override { return folder; }
+
+  int width = 1280, height = 1024;
+  bool lockFree = true;
+  std::filesystem::path folder;  // a fresh temporary folder per instance
+};
+
+struct FakePlatform {
+  FakeScheduler scheduler;
+  FakeSocket socket;
+  FakeLobby lobby;
+  FakeWindow window;
+  FakeSound sound;
+  FakeVideo video;
+  FakeProps props;
+  FakeWeb web;
+  FakeRandom random;
+  FakeSystem system;
+
+  Ports ports() {
+    return Ports{scheduler, socket, lobby, window, sound, video, props, web, random, system};
+  }
+};
+
+// A client on the fake platform.
+struct TestClient {
+  FakePlatform fake;
+  std::unique_ptr<Client> client;
+
+  TestClient() : client(std::make_unique<Client>(fake.ports())) { fake.scheduler.client = client.get(); }
+  Client* operator->() { return client.get(); }
+  Client& operator*() { return *client; }
+
+  // A player's command line with the given account and robot switch.
+  static std::string PlayerLine(const std::string& account = "alice", int robot = 0);
+  // Starts the client with a connected socket.
+  void StartConnected(const std::string& line = PlayerLine());
+  // Puts bytes on the wire towards the client.
+  void Receive(const wire::Frame& f) { client->OnSocketData(f); }
+  // Runs the pump for n ticks of 50 ms.
+  void Ticks(int n) { fake.scheduler.Advance(0.05 * n + 1e-9); }
+};
+
+}  // namespace orvl::test
