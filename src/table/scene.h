@@ -31,6 +31,7 @@ struct Element {
   bool visible = true;
   bool enabled = true;
   int picture = 0;   // resource id, 0 = none
+  std::string design;  // a fixed picture of the window design by name, when picture is 0
   bool stretch = false;
   std::string caption;
   int fontSize = 9;
