@@ -230,14 +230,14 @@ bool IsAllTripletsSplit(const HandShape& h) {
   // Every kind becomes triplets, and one kind (or two wilds) the pair.
   int sumTriplet = 0;
   int bestPairGain = -100;
+  // Wilds needed by c tiles of one kind as triplets only, and as triplets plus the pair.
+  static constexpr int kAsTriplets[5] = {0, 2, 1, 0, 2};
+  static constexpr int kAsPair[5] = {0, 1, 0, 2, 1};
   for (auto c : h.natural) {
     if (c == 0) continue;
-    int asTriplets = c <= 3 ? 3 - c : 2;            // 4 = triplet plus one tile made into a triplet
-    int asPair = c == 1 ? 1 : c == 2 ? 0 : c == 3 ? 1 /*pair + 1 → triplet with 2? no*/ : 1;
-    if (c == 3) asPair = 3;  // a pair plus a lone tile that needs two more
-    if (c == 4) asPair = 1;  // triplet plus a pair from the fourth tile and a wild
-    sumTriplet += asTriplets;
-    bestPairGain = std::max(bestPairGain, asTriplets - asPair);
+    int n = std::min<int>(c, 4);
+    sumTriplet += kAsTriplets[n];
+    bestPairGain = std::max(bestPairGain, kAsTriplets[n] - kAsPair[n]);
   }
   int withWildPair = sumTriplet + 2;
   int withKindPair = bestPairGain > -100 ? sumTriplet - bestPairGain : 1000;
