@@ -60,12 +60,15 @@ static WinItems ScoreAs(const WinFacts& f, bool asSeven) {
   // Concealed hand, or every meld claimed and the pair completed on a discard.
   int claimed = 0;
   for (int i = 0; i < f.meldCount; ++i) claimed += IsClaimed(f.melds[static_cast<std::size_t>(i)].kind);
-  if (claimed == 0) it.concealedState = 1;
+  if (asSeven) {
+    // seven pairs is concealed and waits on one tile by nature; neither earns more
+  } else if (claimed == 0) it.concealedState = 1;
   else if (claimed == 4 && !f.selfDrawn) it.concealedState = 2;
 
   // Single wait: without the winning tile only one kind completes the hand.
   Counts before = f.concealed;
-  if (before[static_cast<std::size_t>(f.winningKind)] > 0) {
+  if (!asSeven && f.winningKind >= 0 && f.winningKind < kKinds &&
+      before[static_cast<std::size_t>(f.winningKind)] > 0) {
     --before[static_cast<std::size_t>(f.winningKind)];
     int waits = 0;
     for (int k = 0; k < kKinds && waits < 2; ++k) {
