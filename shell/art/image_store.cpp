@@ -82,7 +82,18 @@ QString PieceName(Piece piece) {
   return i >= 0 && i < int(Piece::Count_) ? QString::fromLatin1(kNames[i]) : QString();
 }
 
-ImageStore::ImageStore(QString tilesetPath) : tilesetPath_(std::move(tilesetPath)) {}
+bool PieceFromName(const QString& name, Piece* piece) {
+  for (int i = 0; i < int(Piece::Count_); ++i) {
+    if (PieceName(Piece(i)) == name) {
+      if (piece) *piece = Piece(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+ImageStore::ImageStore(QString tilesetPath)
+    : tilesetPath_(std::move(tilesetPath)), cache_(kLastId - kFirstId + 1), pieces_(int(Piece::Count_)) {}
 ImageStore::~ImageStore() = default;
 
 QString ImageStore::DefaultTilesetPath() {
@@ -113,10 +124,10 @@ TileArt& ImageStore::Tiles() {
 bool ImageStore::UsesTileset() { return Tiles().UsesTileset(); }
 
 const QImage& ImageStore::Image(int id) {
-  const auto hit = cache_.constFind(id);
-  if (hit != cache_.constEnd()) return *hit;
-  if (!Has(id)) return null_;
-  return *cache_.insert(id, Generate(id));
+  if (id < kFirstId || id > kLastId) return null_;
+  QImage& slot = cache_[id - kFirstId];
+  if (slot.isNull() && Has(id)) slot = Generate(id);
+  return slot;
 }
 
 QImage ImageStore::Generate(int id) {
@@ -176,9 +187,14 @@ const QImage& ImageStore::TableBackground(bool small) {
 const QImage& ImageStore::PieceImage(Piece piece) {
   const int key = int(piece);
   if (key < 0 || key >= int(Piece::Count_)) return null_;
-  const auto hit = pieces_.constFind(key);
-  if (hit != pieces_.constEnd()) return *hit;
-  return *pieces_.insert(key, DesignPiece(piece));
+  QImage& slot = pieces_[key];
+  if (slot.isNull()) slot = DesignPiece(piece);
+  return slot;
+}
+
+const QImage& ImageStore::PieceImage(const QString& name) {
+  Piece piece;
+  return PieceFromName(name, &piece) ? PieceImage(piece) : null_;
 }
 
 }  // namespace orvl::art

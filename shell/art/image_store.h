@@ -11,7 +11,6 @@
 // GUI thread only: painting text needs the application's font database.
 #pragma once
 
-#include <QHash>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -68,8 +67,11 @@ enum class Piece {
   Count_
 };
 
-// Stable file-friendly name of a piece ("window_skin", "close_lit", ...).
+// Stable file-friendly name of a piece ("window_skin", "close_lit", ...);
+// scene elements name their design picture with it.
 QString PieceName(Piece piece);
+// The piece of a name; false when no piece has that name.
+bool PieceFromName(const QString& name, Piece* piece);
 
 class ImageStore {
  public:
@@ -98,6 +100,8 @@ class ImageStore {
   // Table surface: 1024 x 768, or the small-screen 804 x 604.
   const QImage& TableBackground(bool small);
   const QImage& PieceImage(Piece piece);
+  // By piece name; a null image for an unknown name.
+  const QImage& PieceImage(const QString& name);
 
  private:
   TileArt& Tiles();
@@ -105,8 +109,11 @@ class ImageStore {
 
   QString tilesetPath_;
   std::unique_ptr<TileArt> tiles_;
-  QHash<int, QImage> cache_;
-  QHash<int, QImage> pieces_;
+  // Indexed by id - kFirstId; a null entry is not drawn yet. Fixed-size
+  // storage keeps returned references valid for the store's lifetime.
+  static constexpr int kFirstId = 101, kLastId = 875;
+  std::vector<QImage> cache_;
+  std::vector<QImage> pieces_;
   QImage background_[2];
   QImage null_;
 };

@@ -152,9 +152,9 @@ void HairOnTop(QPainter& p, const Look& lk, bool female) {
         hair.cubicTo(f.right() - 6, f.top() + 8, f.left() + 6, f.top() + 8, f.left() - 1, f.top() + 16);
         break;
       case 3:  // receding, hair at the sides only
-        hair.addEllipse(QRectF(f.left() - 3, f.top() + 8, 9, 16));
-        hair.addEllipse(QRectF(f.right() - 6, f.top() + 8, 9, 16));
-        hair.addEllipse(QRectF(f.center().x() - 10, f.top() - 2, 20, 7));
+        hair.addEllipse(QRectF(f.left() - 2, f.top() + 7, 7, 13));
+        hair.addEllipse(QRectF(f.right() - 5, f.top() + 7, 7, 13));
+        hair.addEllipse(QRectF(f.center().x() - 6, f.top() - 1, 12, 5));
         break;
       case 4:  // curly
         for (int i = 0; i < 7; ++i) hair.addEllipse(QRectF(f.left() - 4 + i * 6.5, f.top() - 5 + (i % 2) * 3, 12, 12));
@@ -186,7 +186,7 @@ void HairOnTop(QPainter& p, const Look& lk, bool female) {
         break;
     }
   }
-  p.drawPath(hair);
+  p.drawPath(hair.simplified());
   // A highlight strand gives the hair some shine.
   p.setPen(QPen(lk.hair.lighter(lk.hair.lightness() < 60 ? 300 : 140), 1.4, Qt::SolidLine, Qt::RoundCap));
   p.setBrush(Qt::NoBrush);

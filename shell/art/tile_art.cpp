@@ -167,6 +167,18 @@ QString SvgElement(int suit, int rank) {
   return {};
 }
 
+// The White dragon's blue frame, double-lined as on printed tiles.
+void WhiteFrame(QPainter& p, const QRectF& box, qreal line) {
+  p.save();
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(30, 70, 160), line));
+  p.drawRoundedRect(box, 2, 2);
+  const qreal in = line * 2.2;
+  p.setPen(QPen(QColor(30, 70, 160), line * 0.6));
+  p.drawRoundedRect(box.adjusted(in, in, -in, -in), 1.5, 1.5);
+  p.restore();
+}
+
 void GlyphFace(QPainter& p, int suit, int rank, const QRectF& r) {
   static const char16_t* const kHonour[8] = {u"", u"東", u"南", u"西", u"北", u"中", u"发", u"白"};
   static const char16_t* const kNumeral[10] = {u"", u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八", u"九"};
@@ -179,13 +191,8 @@ void GlyphFace(QPainter& p, int suit, int rank, const QRectF& r) {
                                                                                           : QColor(30, 36, 60);
     QRectF box = r.adjusted(r.width() * 0.08, r.height() * 0.1, -r.width() * 0.08, -r.height() * 0.1);
     if (rank == 7) {
-      // The white dragon is traditionally a framed blank; keep the glyph inside a frame.
-      p.save();
-      p.setPen(QPen(st.fill, qMax<qreal>(1, r.width() * 0.06)));
-      p.setBrush(Qt::NoBrush);
-      p.drawRoundedRect(box, 2, 2);
-      p.restore();
-      box.adjust(box.width() * 0.15, box.height() * 0.15, -box.width() * 0.15, -box.height() * 0.15);
+      WhiteFrame(p, box, qMax<qreal>(1, r.width() * 0.06));
+      box.adjust(box.width() * 0.2, box.height() * 0.2, -box.width() * 0.2, -box.height() * 0.2);
     }
     DrawCaption(p, box, ch, st);
     return;
@@ -234,6 +241,22 @@ TileArt::TileArt(const QString& tilesetPath) {
   if (svg->isValid() && svg->elementExists(QStringLiteral("CHARACTER_1")) &&
       svg->elementExists(QStringLiteral("DRAGON_1")))
     svg_ = std::move(svg);
+  if (!svg_) return;
+  QImage probe = Blank(69, 89);
+  QPainter p(&probe);
+  svg_->render(&p, QStringLiteral("DRAGON_1"), QRectF(0, 0, 69, 89));
+  p.end();
+  // Look inside the face only: some tilesets outline every face faintly.
+  int inked = 0;
+  for (int y = 8; y < probe.height() - 8; ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+    for (int x = 8; x < probe.width() - 8; ++x) {
+      // Visible on ivory: opaque enough and either dark or coloured.
+      const QColor px = QColor::fromRgba(qUnpremultiply(line[x]));
+      inked += px.alpha() > 40 && (px.value() < 200 || px.saturation() > 60);
+    }
+  }
+  whiteBlank_ = inked < (probe.width() - 16) * (probe.height() - 16) / 50;
 }
 
 TileArt::~TileArt() = default;
@@ -243,6 +266,10 @@ void TileArt::PaintFace(QPainter& p, int suit, int rank, const QRectF& r) const 
     const QString id = SvgElement(suit, rank);
     if (!id.isEmpty() && svg_->elementExists(id)) {
       svg_->render(&p, id, r);
+      if (suit == 0 && rank == 7 && whiteBlank_) {
+        const QRectF box = r.adjusted(r.width() * 0.16, r.height() * 0.14, -r.width() * 0.16, -r.height() * 0.14);
+        WhiteFrame(p, box, qMax<qreal>(1, r.width() * 0.06));
+      }
       return;
     }
   }

@@ -37,6 +37,8 @@ class TileArt {
  private:
   void PaintFace(class QPainter& p, int suit, int rank, const class QRectF& r) const;
   std::unique_ptr<QSvgRenderer> svg_;
+  // Some tilesets leave the White dragon blank; we frame it so it reads as a tile.
+  bool whiteBlank_ = false;
 };
 
 }  // namespace orvl::art

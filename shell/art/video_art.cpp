@@ -93,15 +93,29 @@ void PaintGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& c) {
   p.restore();
 }
 
-QImage Icon(Glyph g, QSize size, bool lit) {
+// Icon backgrounds: slate for the own toolbar, blue for the other seats,
+// green for "打开视频", gold when highlighted.
+enum class Tint { Own, Others, Open, Lit };
+
+QImage Icon(Glyph g, QSize size, Tint tint) {
   QImage img = Blank(size.width(), size.height());
   QPainter p;
   BeginPaint(p, img);
   const QRectF r(0, 0, size.width(), size.height());
-  if (lit)
-    GlossyPanel(p, r, 3, QColor(255, 214, 110), QColor(220, 120, 20), QColor(110, 50, 0), 1);
-  else
-    GlossyPanel(p, r, 3, QColor(96, 110, 124), QColor(36, 44, 54), QColor(10, 14, 20), 1);
+  switch (tint) {
+    case Tint::Lit:
+      GlossyPanel(p, r, 3, QColor(255, 214, 110), QColor(220, 120, 20), QColor(110, 50, 0), 1);
+      break;
+    case Tint::Own:
+      GlossyPanel(p, r, 3, QColor(96, 110, 124), QColor(36, 44, 54), QColor(10, 14, 20), 1);
+      break;
+    case Tint::Others:
+      GlossyPanel(p, r, 3, QColor(90, 140, 210), QColor(24, 60, 120), QColor(8, 20, 50), 1);
+      break;
+    case Tint::Open:
+      GlossyPanel(p, r, 3, QColor(110, 200, 120), QColor(30, 110, 50), QColor(8, 40, 16), 1);
+      break;
+  }
   PaintGlyph(p, g, r.adjusted(2.5, 2.5, -2.5, -2.5), Qt::white);
   p.end();
   return img;
@@ -112,16 +126,16 @@ QImage Icon(Glyph g, QSize size, bool lit) {
 QImage VideoIcon(int id, QSize size) {
   static const Glyph kLocal[4] = {Glyph::Album, Glyph::Enlarge, Glyph::Photo, Glyph::VideoOff};
   static const Glyph kRemote[4] = {Glyph::Block, Glyph::Enlarge, Glyph::Photo, Glyph::AddFriend};
-  if (id >= 850 && id <= 857) return Icon(kLocal[(id - 850) / 2], size, (id - 850) % 2 == 1);
-  if (id >= 858 && id <= 861) return Icon(kRemote[id - 858], size, false);
-  if (id == 862) return Icon(Glyph::Camera, size, false);
-  if (id == 863 || id == 864) return Icon(Glyph::Camera, size, id == 864);
+  if (id >= 850 && id <= 857) return Icon(kLocal[(id - 850) / 2], size, (id - 850) % 2 ? Tint::Lit : Tint::Own);
+  if (id >= 858 && id <= 861) return Icon(kRemote[id - 858], size, Tint::Others);
+  if (id == 862) return Icon(Glyph::Camera, size, Tint::Others);
+  if (id == 863 || id == 864) return Icon(Glyph::Camera, size, id == 864 ? Tint::Lit : Tint::Open);
   return {};
 }
 
 QImage VideoWindowIcon(int kind, bool lit) {
   static const Glyph kKinds[3] = {Glyph::Close, Glyph::Enlarge, Glyph::Shrink};
-  return Icon(kKinds[qBound(0, kind, 2)], QSize(15, 16), lit);
+  return Icon(kKinds[qBound(0, kind, 2)], QSize(15, 16), lit ? Tint::Lit : Tint::Own);
 }
 
 QImage VideoFrame(QSize size, qreal scale) {
@@ -159,7 +173,7 @@ QImage VideoFrame(QSize size, qreal scale) {
   st.fill = QColor(255, 236, 170);
   st.outline = QColor(0, 0, 0, 180);
   st.outlineWidth = 1;
-  st.maxPixelSize = qMax<qreal>(9, pic.top() - 3);
+  st.maxPixelSize = qBound<qreal>(9, pic.top() - 3, 18);
   DrawCaption(p, QRectF(pic.left(), 1, pic.width() * 0.3, pic.top() - 1), QStringLiteral("视频"), st);
   // The picture well: dark, with a faint camera until the first frame arrives.
   QRadialGradient well(pic.center(), pic.width() * 0.7);
