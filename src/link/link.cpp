@@ -14,6 +14,13 @@ constexpr int kWatchdogLimit = 4999;  // receive runs in a hand without a frame
 constexpr std::size_t kChatChars = 100;
 constexpr std::size_t kChatTextEnd = 216;  // received chat text: offsets 16..215
 constexpr std::size_t kPropsLength = 236;  // big-endian length that marks a props frame
+constexpr std::uint32_t kPropsLengths[] = {272, 260};
+// Held props frames: instruction 45 with value(0)'s two bytes in these ranges.
+constexpr std::uint8_t kSmokeHi = 4, kSmokeLoFirst = 8, kSmokeLoLast = 15;
+constexpr std::uint8_t kSmokeFxHi = 12, kSmokeFxLoFirst = 16, kSmokeFxLoLast = 23;
+constexpr int kPropsInstruction = 45;
+constexpr int kDeparture = 21;
+constexpr double kSecond = 1.0 - 1e-6;  // tolerates rounding in the clock's sums
 constexpr int kTaskPeriods[] = {1, 2, 4, 8, 1, 40};
 enum { kSend, kRecv, kLogin, kBlink, kWatch, kBubble };
 
@@ -34,16 +41,15 @@ void Link::ResetPumpState() {
   for (auto* t : {&SendPending, &RecvPending, &LoginPending, &BlinkOn, &WatchLink, &BubbleShown})
     t->Clear();
   CountdownRunning = ContinueRunning = false;
+  turnSeen_ = continueSeen_ = false;
   watchdog_ = videoTicks_ = 0;
 }
 
 void Link::Enqueue(const wire::Frame& f) {
-  // The ring holds 127 frames before its waiting count wraps; drop rather than corrupt.
-  if (SendRing.Waiting() + wire::kFrameSize >= kRingSize) return;
-  for (auto b : f) {
-    SendRing.bytes[SendRing.write] = b;
-    SendRing.write = (SendRing.write + 1) % kRingSize;
-  }
+  // The ring holds 127 frames before its waiting count wraps: a frame beyond that is
+  // dropped rather than corrupting the queue, which still drains.
+  if (SendRing.Waiting() + wire::kFrameSize < kRingSize)
+    for (auto b : f) SendRing.Put(b);
   SendPending.Set();
 }
 
@@ -51,9 +57,11 @@ void Link::SendFrame(const wire::Instruction& ins) {
   wire::Frame f = wire::PackHeader(ins);
   if ((ins.number & 0xFF) == 19) {
     if (SendText.empty()) return;
-    std::string chars = text::LeftChars(SendText, kChatChars);
-    std::span<std::uint8_t> body(f.data() + wire::off::kBody, 2 * kChatChars);
-    text::PutGbk(body, chars);
+    // A text that cannot be encoded leaves the body empty; the frame still goes.
+    c_.BestEffort([&] {
+      std::span<std::uint8_t> body(f.data() + wire::off::kBody, 2 * kChatChars);
+      text::PutGbk(body, text::LeftChars(SendText, kChatChars));
+    });
     SendText.clear();
   }
   f[wire::off::kLinkTag] = LinkTag[0];
@@ -68,9 +76,9 @@ void Link::SendRawFrame(wire::Frame bytes) {
 }
 
 void Link::ParseFrame() {
-  std::copy_n(RecvRing.bytes.begin() + static_cast<std::ptrdiff_t>(RecvRing.read),
-              wire::kFrameSize, Msg.begin());
-  RecvRing.read = (RecvRing.read + wire::kFrameSize) % kRingSize;
+  if (RecvRing.Waiting() < wire::kFrameSize) return;
+  RecvRing.Peek(Msg);
+  RecvRing.Skip(wire::kFrameSize);
   info = wire::DecodeReceived(Msg);
   std::span<const std::uint8_t> m(Msg);
   if (info.number == 3) {
@@ -81,7 +89,7 @@ void Link::ParseFrame() {
   } else if (info.number == 19) {
     c_.BestEffort([&] {
       const std::uint32_t len = wire::GetBE32(m, kPropsLength);
-      if (len == 272 || len == 260) {
+      if (len == kPropsLengths[0] || len == kPropsLengths[1]) {
         c_.props.RecMsg(Msg);
       } else {
         std::string said = text::DoubleByteAwareText(
@@ -94,25 +102,17 @@ void Link::ParseFrame() {
 }
 
 void Link::OnData(std::span<const std::uint8_t> bytes) {
+  auto full = [&] {
+    c_.RestoreLobby();
+    c_.EndProgram(1);
+  };
   if (DirectMode) {
-    for (auto b : bytes) {
-      RecvRing.bytes[RecvRing.write] = b;
-      RecvRing.write = (RecvRing.write + 1) % kRingSize;
-      if (RecvRing.write == RecvRing.read) {
-        c_.RestoreLobby();
-        c_.EndProgram(1);
-      }
-    }
+    for (auto b : bytes)
+      if (!RecvRing.Put(b)) full();
     if (!bytes.empty()) RecvPending.Set();
   } else {
-    for (auto b : bytes) {
-      ProxyRing.bytes[ProxyRing.write] = b;
-      ProxyRing.write = (ProxyRing.write + 1) % ProxyRing.bytes.size();
-      if (ProxyRing.write == ProxyRing.read) {
-        c_.RestoreLobby();
-        c_.EndProgram(1);
-      }
-    }
+    for (auto b : bytes)
+      if (!ProxyRing.Put(b)) full();
     OnProxyReply();
   }
 }
@@ -135,16 +135,16 @@ void Link::RunSend() {
     return;
   }
   wire::Frame f;
-  std::copy_n(SendRing.bytes.begin() + static_cast<std::ptrdiff_t>(SendRing.read),
-              wire::kFrameSize, f.begin());
-  SendRing.read = (SendRing.read + wire::kFrameSize) % kRingSize;
+  SendRing.Peek(f);
+  SendRing.Skip(wire::kFrameSize);
   auto& props = c_.props;
-  const bool is45 = f[wire::off::kNumberLo] == 45;
-  if (is45 && f[8] == 4 && f[9] >= 8 && f[9] <= 15 && props.HoldSmoke) {
+  const bool is45 = f[wire::off::kNumberLo] == kPropsInstruction;
+  const std::uint8_t hi = f[wire::off::kValues], lo = f[wire::off::kValues + 1];
+  if (is45 && hi == kSmokeHi && lo >= kSmokeLoFirst && lo <= kSmokeLoLast && props.HoldSmoke) {
     props.HoldSmoke = false;
     props.HeldSmoke = f;
-  } else if (is45 && f[8] == 12 && f[9] >= 16 && f[9] <= 23 && props.HoldSmokeFx &&
-             !c_.st.InHand) {
+  } else if (is45 && hi == kSmokeFxHi && lo >= kSmokeFxLoFirst && lo <= kSmokeFxLoLast &&
+             props.HoldSmokeFx && !c_.st.InHand) {
     props.HoldSmokeFx = false;
     props.HeldSmokeFx = f;
   } else {
@@ -158,7 +158,7 @@ void Link::RunReceive() {
     watchdog_ = 0;
     if (!c_.ports.lobby.Exists(c_.LobbyTitle)) c_.EndProgram();
     c_.view.SetStatusLine(0, "已经与服务器断开连接，请重新入座！");
-    c_.props.LinkState(false);
+    c_.props.CloseDisplay();
     c_.ports.window.Minimize();
     c_.RestoreLobby();
     st.TableCleared = false;
@@ -168,9 +168,10 @@ void Link::RunReceive() {
   if (RecvRing.Waiting() >= wire::kFrameSize) {
     const std::size_t start = RecvRing.read;
     ParseFrame();
-    if (info.number == 21 && c_.HoldDepartures) {
+    if (info.number == kDeparture && c_.HoldDepartures) {
+      // The departure stays at the head of the ring and is parsed again next run.
       RecvRing.read = start;
-      if ((info.seat & 15) != c_.st.custom[0].seat &&
+      if (info.seat != c_.st.custom[0].seat &&
           !c_.ports.scheduler.IsTimerRunning(TimerId::KeepAlive))
         StartKeepAlive();
     } else {
@@ -230,14 +231,33 @@ void Link::RunLinkWatch() {
   }
 }
 
-// One second of clock time has passed since `last` (a monotonic clock has no midnight).
-bool Link::SecondPassed(double& last, bool running) {
+void Link::StartTurnCountdown() {
+  CountdownRunning = true;
+  lastTurnRun_ = c_.ports.scheduler.Now();
+  turnSeen_ = true;
+}
+
+void Link::StartContinueCountdown() {
+  ContinueRunning = true;
+  lastContinueRun_ = c_.ports.scheduler.Now();
+  continueSeen_ = true;
+}
+
+// One second of clock time has passed since the last run. A flag switched on without its
+// Start function starts its clock at the first tick that sees it. Late ticks never catch
+// up: a run always waits a full second after the one before (no midnight on this clock).
+bool Link::SecondPassed(double& last, bool& seen, bool running) {
   const double now = c_.ports.scheduler.Now();
   if (!running) {
+    seen = false;
+    return false;
+  }
+  if (!seen) {
+    seen = true;
     last = now;
     return false;
   }
-  if (now - last < 1.0) return false;
+  if (now - last < kSecond) return false;
   last = now;
   return true;
 }
@@ -257,8 +277,9 @@ void Link::Pump() {
   }
   if (Due(LoginPending, kTaskPeriods[kLogin])) RunLogin();
   if (Due(BlinkOn, kTaskPeriods[kBlink])) RunBlink();
-  if (SecondPassed(lastTurnRun_, CountdownRunning && c_.st.LoggedIn)) c_.play.TurnTimerTick();
-  if (SecondPassed(lastContinueRun_, ContinueRunning && c_.st.LoggedIn))
+  if (SecondPassed(lastTurnRun_, turnSeen_, CountdownRunning && c_.st.LoggedIn))
+    c_.play.TurnTimerTick();
+  if (SecondPassed(lastContinueRun_, continueSeen_, ContinueRunning && c_.st.LoggedIn))
     c_.dispatcher.ContinueTick();
   if (Due(WatchLink, kTaskPeriods[kWatch])) RunLinkWatch();
   if (Due(BubbleShown, kTaskPeriods[kBubble])) c_.view.HideBubbles();

@@ -1,6 +1,7 @@
 #pragma once
 // The connection to the game server: receive and send rings, the 50 ms pump that drives the
 // client, the login retry and the keep-alive.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -19,6 +20,19 @@ struct Ring {
   std::size_t read = 0, write = 0;
   std::size_t Waiting() const { return (write - read + N) % N; }
   void Reset() { read = write = 0; }
+  // Stores one byte at the write position; false when the ring has just become full.
+  bool Put(std::uint8_t b) {
+    bytes[write] = b;
+    write = (write + 1) % N;
+    return write != read;
+  }
+  // Copies the frame at the read position without moving it (wraps if it must).
+  void Peek(wire::Frame& out) const {
+    const std::size_t first = std::min(out.size(), N - read % N);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(read % N), first, out.begin());
+    std::copy_n(bytes.begin(), out.size() - first, out.begin() + static_cast<std::ptrdiff_t>(first));
+  }
+  void Skip(std::size_t n) { read = (read + n) % N; }
 };
 
 inline constexpr std::size_t kRingSize = 34816;  // 128 frames
@@ -78,6 +92,9 @@ class Link {
   void StartPump();
   void StopPump();
   void StartKeepAlive();
+  // Turn a countdown on and restart its one-second clock.
+  void StartTurnCountdown();
+  void StartContinueCountdown();
 
   // Entry points of the proxy negotiation and the reconnection.
   void StartProxy();
@@ -91,13 +108,14 @@ class Link {
   void RunLogin();
   void RunBlink();
   void RunLinkWatch();
-  bool SecondPassed(double& last, bool running);
+  bool SecondPassed(double& last, bool& seen, bool running);
 
   Client& c_;
   bool pumpOn_ = false;
   int watchdog_ = 0;
   int videoTicks_ = 0;
   double lastTurnRun_ = 0, lastContinueRun_ = 0;
+  bool turnSeen_ = false, continueSeen_ = false;  // flag was on at the last tick
 };
 
 }  // namespace orvl

@@ -12,6 +12,8 @@ void Props::LinkState(bool up) {
   if (Prop_GameDllState > 0 && plugin) c_.BestEffort([&] { plugin->rec_state(3, up); });
 }
 
+void Props::CloseDisplay() {}
+
 void Props::Poll() {
   if (Prop_GameDllState <= 0 || !plugin) return;
   c_.BestEffort([&] {

@@ -25,6 +25,8 @@ class Props {
   void LinkState(bool up);
   // The per-tick polling of the plug-in's outgoing items.
   void Poll();
+  // Takes the props display down (boxes, labels, pending score display).
+  void CloseDisplay();
 
  private:
   Client& c_;
