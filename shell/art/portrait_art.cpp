@@ -156,7 +156,8 @@ void HairOnTop(QPainter& p, const Look& lk, bool female) {
         hair.addEllipse(QRectF(f.right() - 5, f.top() + 7, 7, 13));
         hair.addEllipse(QRectF(f.center().x() - 6, f.top() - 1, 12, 5));
         break;
-      case 4:  // curly
+      case 4:  // curly: a cap with curls round its edge
+        hair.addEllipse(QRectF(f.left() - 2, f.top() - 3, f.width() + 4, 22));
         for (int i = 0; i < 7; ++i) hair.addEllipse(QRectF(f.left() - 4 + i * 6.5, f.top() - 5 + (i % 2) * 3, 12, 12));
         hair.addEllipse(QRectF(f.left() - 5, f.top() + 6, 10, 12));
         hair.addEllipse(QRectF(f.right() - 5, f.top() + 6, 10, 12));
@@ -186,6 +187,7 @@ void HairOnTop(QPainter& p, const Look& lk, bool female) {
         break;
     }
   }
+  hair.setFillRule(Qt::WindingFill);  // overlapping curls and buns join into one shape
   p.drawPath(hair.simplified());
   // A highlight strand gives the hair some shine.
   p.setPen(QPen(lk.hair.lighter(lk.hair.lightness() < 60 ? 300 : 140), 1.4, Qt::SolidLine, Qt::RoundCap));
