@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   std::printf("  %-18s %d\n", "seven pairs", r.sevenPairs);
   std::printf("  %-18s %d\n", "follow the dealer", r.followDealer);
   std::printf("  %-18s %lld\n", "fees", static_cast<long long>(r.fees));
+  std::printf("  %-18s %.1f\n", "discards a hand", r.hands ? static_cast<double>(r.discards) / r.hands : 0.0);
   if (!r.error.empty()) {
     std::fprintf(stderr, "invariant broken: %s\n", r.error.c_str());
     return 1;

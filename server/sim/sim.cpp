@@ -47,6 +47,7 @@ SimResult Simulate(const SimOptions& o) {
     }
     const HandOutcome& out = t.LastOutcome();
     ++r.hands;
+    r.discards += t.DiscardsThisHand();
     ++r.byEnd[static_cast<std::size_t>(out.end)];
     if (out.items.sevenPairs) ++r.sevenPairs;
     if (out.followDealer) ++r.followDealer;

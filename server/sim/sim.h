@@ -24,6 +24,7 @@ struct SimResult {
   int sevenPairs = 0;
   int followDealer = 0;
   std::int64_t fees = 0;
+  std::int64_t discards = 0;  // over all hands
   std::uint64_t frames = 0;
   std::string error;  // first broken invariant, empty when none
 };

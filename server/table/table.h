@@ -98,6 +98,8 @@ class Table {
   int Dealer() const { return dealer_; }
   int TurnSeat() const { return turn_; }
   int HandsPlayed() const { return handsPlayed_; }
+  int DiscardsThisHand() const { return discardsMade_; }
+  int WallRemaining() const { return wall_.Remaining(); }
   const HandOutcome& LastOutcome() const { return outcome_; }
   std::int64_t Coins(int seat) const;
   std::int64_t FeesCollected() const { return fees_; }
