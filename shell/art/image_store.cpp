@@ -172,9 +172,6 @@ QImage ImageStore::Generate(int id) {
     const int i = id - 870;
     img = AsJpeg(VideoFrame(size, i < 3 ? 1.0 : 0.78125));
   }
-  // Every generator paints to the listed size; make sure a slip never
-  // changes the geometry the layout depends on.
-  if (img.size() != size) img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return img;
 }
 
