@@ -21,17 +21,11 @@ Client::Client(Ports p)
       props(*this),
       video(*this) {}
 
-template <typename F>
-void Client::Guard(F&& f) {
-  if (ended_) return;
-  try {
-    f();
-  } catch (const ProgramEnd& end) {
-    ended_ = true;
-    exitCode_ = end.code;
-    Shutdown();
-    ports.window.Quit(exitCode_);
-  }
+void Client::Finish(const ProgramEnd& end) {
+  ended_ = true;
+  exitCode_ = end.code;
+  Shutdown();
+  ports.window.Quit(exitCode_);
 }
 
 void Client::EndProgram(int code) { throw ProgramEnd{code}; }
@@ -190,6 +184,7 @@ void Client::Startup(std::string_view commandLine) {
       LobbyTitle = kDefaultLobbyTitle;
     }
     view.LayoutPlayArea();
+    CreateDialogs();
     st.custom[0].seat = 0;
     st.Reconnected = false;
     st.GameOverShown = false;
@@ -223,12 +218,57 @@ void Client::OnSocketClosed() {
   Guard([&] { link.OnClosed(); });
 }
 
-void Client::OnLobbyMessage(int message) {
-  Guard([&] { (void)message; });
-}
-
 void Client::OnWebPanelFailed(WebPanel panel) {
   Guard([&] { BestEffort([&] { ports.web.SetVisible(panel, false); }); });
+}
+
+void Client::OnMouseDown(int form, int x, int y, MouseButton b) {
+  Guard([&] { input.MouseDown(form, x, y, b); });
+  ports.window.SceneChanged();
+}
+
+void Client::OnMouseUp(int form, int x, int y, MouseButton b) {
+  Guard([&] { input.MouseUp(form, x, y, b); });
+  ports.window.SceneChanged();
+}
+
+void Client::OnMouseMove(int form, int x, int y) {
+  Guard([&] { input.MouseMove(form, x, y); });
+  ports.window.SceneChanged();
+}
+
+void Client::OnDoubleClick(int form, int x, int y) {
+  Guard([&] { input.DoubleClick(form, x, y); });
+  ports.window.SceneChanged();
+}
+
+void Client::OnListSelect(table::ElemId list, int row) {
+  Guard([&] { input.ListSelect(list, row); });
+  ports.window.SceneChanged();
+}
+
+void Client::OnListDoubleClick(table::ElemId list, int row) {
+  Guard([&] { input.ListDoubleClick(list, row); });
+  ports.window.SceneChanged();
+}
+
+void Client::OnKeyDown(int key, bool alt) {
+  Guard([&] { input.KeyDown(key, alt); });
+  ports.window.SceneChanged();
+}
+
+void Client::OnTextChanged(table::ElemId box, const std::string& text) {
+  Guard([&] {
+    scene[box].caption = text;
+    if (input.textChanged) input.textChanged(box, text);
+  });
+}
+
+void Client::OnWindowRestored() {
+  Guard([&] {
+    if (onRestored) onRestored();
+  });
+  ports.window.SceneChanged();
 }
 
 void Client::OnClose() {

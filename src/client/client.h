@@ -9,6 +9,7 @@
 
 #include "client/command_line.h"
 #include "client/ini_file.h"
+#include "client/input.h"
 #include "client/state.h"
 #include "link/frame.h"
 #include "link/link.h"
@@ -44,6 +45,17 @@ class Client {
   void OnSocketClosed();
   void OnLobbyMessage(int message);
   void OnWebPanelFailed(WebPanel panel);
+  // Pointer and keys on the table (form 0) or on a small window (its form index).
+  void OnMouseDown(int form, int x, int y, MouseButton b);
+  void OnMouseUp(int form, int x, int y, MouseButton b);
+  void OnMouseMove(int form, int x, int y);
+  void OnDoubleClick(int form, int x, int y);
+  void OnListSelect(table::ElemId list, int row);
+  void OnListDoubleClick(table::ElemId list, int row);
+  void OnKeyDown(int key, bool alt);
+  void OnTextChanged(table::ElemId box, const std::string& text);
+  // The main window was restored by the user or the system.
+  void OnWindowRestored();
   // The main window is closing (by the system or the user's last step).
   void OnClose();
 
@@ -64,11 +76,35 @@ class Client {
 
   // Empties the table and every player record, closes the link and minimizes the window.
   void ResetClient();
+  // Tells the server the player leaves (when connected) and stops the link's work.
+  void LeaveTable();
+  // The lobby's numbered messages.
+  void LobbyWndProc(int message);
+  // Waits while timers and socket events run; unwinds when the program ended meanwhile.
+  void WaitWithEvents(double seconds);
+  // Waits with everything stopped but painting.
+  void Hold(double seconds);
+
+  // The exit dialog (Escape, the close button) and the game-over window.
+  void OpenExitDialog();
+  void ShowGameOver(const std::string& text);
+  void ExitConfirm();
+  void GameOverOk();
+  void GameOverCancel();
+  void CloseForm(int form);
+  int frmExit = -1, frmOtherExit = -1;
+  struct DialogElements {
+    table::ElemId exitText, exitWarning, exitOk, exitCancel;
+    table::ElemId otherText, otherOk, otherCancel;
+  } dialog{};
 
   Ports ports;
   LaunchParams params;
   TableState st;
   table::Scene scene;
+  Input input{scene};
+  // Set by the window shell: what restoring the window does (the hidden mode ends).
+  std::function<void()> onRestored;
   wire::Frame LoginFrame{};
   double TableScale = 1;
   Geometry geometry;
@@ -88,9 +124,21 @@ class Client {
 
  private:
   template <typename F>
-  void Guard(F&& f);
+  void Guard(F&& f) {
+    if (ended_) return;
+    try {
+      f();
+    } catch (const ProgramEnd& end) {
+      Finish(end);
+    }
+  }
+  void Finish(const ProgramEnd& end);
   void Shutdown();
   void BuildLoginFrame();
+  void CreateDialogs();
+  void LoginAgain();
+  // Minimizes the client and gives the lobby its window back, or ends without a lobby.
+  void BackToLobby();
   void ChooseGeometry();
   void ReadVideoSetting();
   void ConnectDirect();

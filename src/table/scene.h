@@ -43,6 +43,7 @@ struct Element {
   std::string tooltip;
   Cursor cursor = Cursor::Default;
   std::vector<std::string> lines;         // list elements
+  bool scrollable = false;                // a list the user scrolls and selects in
   std::vector<std::uint32_t> lineColors;  // optional per-line colour
   int selected = -1;
 };
@@ -55,6 +56,7 @@ struct Form {
   bool topmost = true;
   int opacity = 255;
   int background = 0;  // resource id
+  std::string design;  // fixed background picture by name
 };
 
 class Scene {
@@ -82,9 +84,12 @@ class Scene {
   void SetPicture(ElemId id, int resourceId);
   void SetCaption(ElemId id, std::string caption);
 
-  // Z order: later in the list is drawn on top.
+  // Z order: later in the list is drawn on top. The backdrop (the table surface) stays
+  // below everything, so sending an element to the back keeps it on the table.
   void BringToFront(ElemId id);
   void SendToBack(ElemId id);
+  void SetBackdrop(ElemId id);
+  ElemId backdrop() const { return backdrop_; }
   int ZOf(ElemId id) const;
   const std::vector<ElemId>& ZOrder() const { return z_; }
 
@@ -102,6 +107,7 @@ class Scene {
   std::vector<Form> forms_;
   std::vector<ElemId> z_;
   std::unordered_map<std::string, ElemId> byName_;
+  ElemId backdrop_ = kNoElem;
   std::uint64_t version_ = 1;
 };
 

@@ -10,3 +10,16 @@ void Video::Start() {
 }
 
 }  // namespace orvl
+
+namespace orvl {
+
+void Video::Leave() {
+  if (!c_.VideoEnabled) return;
+  auto& sock = c_.ports.video.Socket();
+  for (int slot = 1; slot <= 3; ++slot) {
+    c_.BestEffort([&] { sock.Disconnect(slot); });
+    c_.st.custom.at(static_cast<std::size_t>(slot)).name.clear();
+  }
+}
+
+}  // namespace orvl

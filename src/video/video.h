@@ -12,6 +12,8 @@ class Video {
 
   // Starts the local camera and the links to the other players.
   void Start();
+  // Closes the local preview and the other players' pictures and links.
+  void Leave();
 
  private:
   Client& c_;

@@ -1,0 +1,120 @@
+#include "lobby_window.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "lobby_channel.h"
+
+QString BuildCommandLine(const LobbySettings& s) {
+  QStringList f{s.account, s.credential, s.server, QString::number(s.port), s.location};
+  if (!s.spectate.isEmpty()) return f.join('$') + '$' + s.spectate;
+  f << QString::number(s.proxyMode) << s.proxyHost << QString::number(s.proxyPort)
+    << s.proxyUser << s.proxyPassword << QString::number(s.robot ? 1 : 0) << s.title
+    << s.caption << QString::number(s.props) << QStringLiteral("0");
+  return f.join('$') + '$';
+}
+
+LobbyWindow::LobbyWindow(LobbySettings settings) : s_(std::move(settings)) {
+  setWindowTitle(s_.title);
+  auto* layout = new QVBoxLayout(this);
+  state_ = new QLabel(QStringLiteral("等待游戏客户端"), this);
+  log_ = new QListWidget(this);
+  layout->addWidget(state_);
+  layout->addWidget(log_);
+  auto* buttons = new QHBoxLayout;
+  const std::pair<const char*, int> orders[] = {
+      {"询问是否在游戏中 (1125)", 1125}, {"请求离桌 (771)", 771},
+      {"命令离桌 (1024)", 1024}, {"重新登录 (22)", 22}};
+  for (const auto& [label, n] : orders) {
+    auto* b = new QPushButton(QString::fromUtf8(label), this);
+    const int message = n;
+    connect(b, &QPushButton::clicked, this, [this, message] { Send(message); });
+    buttons->addWidget(b);
+  }
+  auto* start = new QPushButton(QStringLiteral("启动游戏"), this);
+  connect(start, &QPushButton::clicked, this, [this] { StartClient(); });
+  buttons->addWidget(start);
+  layout->addLayout(buttons);
+  resize(620, 300);
+
+  connect(&server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* s = server_.nextPendingConnection()) {
+      client_ = s;
+      connect(s, &QLocalSocket::readyRead, this, [this, s] {
+        while (s->canReadLine()) OnLine(s, s->readLine().trimmed());
+      });
+      connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+    }
+  });
+  connect(&process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
+    Log(QStringLiteral("客户端已退出 (%1)").arg(code));
+    SetState(QStringLiteral("已离开"));
+    if (s_.quitWithClient) QApplication::exit(code);
+  });
+}
+
+bool LobbyWindow::Listen() {
+  const QString name = orvl::shell::LobbyServerName(s_.title.toStdString());
+  QLocalServer::removeServer(name);
+  if (!server_.listen(name)) {
+    Log(QStringLiteral("无法监听: ") + server_.errorString());
+    return false;
+  }
+  return true;
+}
+
+void LobbyWindow::StartClient() {
+  if (process_.state() != QProcess::NotRunning) return;
+  loginTries_ = 0;
+  process_.setProcessChannelMode(QProcess::ForwardedChannels);
+  process_.start(s_.client, {BuildCommandLine(s_)});
+  Log(QStringLiteral("启动客户端: ") + s_.client);
+}
+
+void LobbyWindow::Send(int message) {
+  if (!client_) {
+    Log(QStringLiteral("客户端未连接"));
+    return;
+  }
+  client_->write("MSG " + QByteArray::number(message) + "\n");
+  client_->flush();
+  Log(QStringLiteral("→ %1").arg(message));
+}
+
+void LobbyWindow::OnLine(QLocalSocket* from, const QByteArray& line) {
+  client_ = from;
+  if (line == "RESTORE") {
+    showNormal();
+    raise();
+    return;
+  }
+  if (line == "MINIMIZE") {
+    showMinimized();
+    return;
+  }
+  if (!line.startsWith("POST ")) return;
+  const int n = line.mid(5).toInt();
+  switch (n) {
+    case 22: SetState(QStringLiteral("正在登录 (%1)").arg(++loginTries_)); return;
+    case 771: SetState(QStringLiteral("已登录")); break;
+    case 1024: SetState(QStringLiteral("不在游戏中")); break;
+    case 1125: SetState(QStringLiteral("游戏中")); break;
+    case 1126: SetState(QStringLiteral("等待登录结果")); break;
+    case 1127: SetState(QStringLiteral("新的一局开始")); break;
+    default: break;
+  }
+  Log(QStringLiteral("← %1").arg(n));
+}
+
+void LobbyWindow::SetState(const QString& state) { state_->setText(state); }
+
+void LobbyWindow::Log(const QString& text) {
+  const QString line = QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss ")) + text;
+  log_->addItem(line);
+  log_->scrollToBottom();
+  std::fprintf(stderr, "orvl-lobby: %s\n", line.toUtf8().constData());
+}

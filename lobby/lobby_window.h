@@ -1,0 +1,49 @@
+#pragma once
+// The lobby stand-in: owns the lobby channel under a title, starts the client with its
+// command line, shows what the client reports and can send it the lobby's orders.
+#include <QLabel>
+#include <QListWidget>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QPointer>
+#include <QWidget>
+
+struct LobbySettings {
+  QString title = QStringLiteral("Quelmhall");
+  QString account, credential, server = QStringLiteral("127.0.0.1"), location;
+  int port = 4000;
+  int proxyMode = 0;
+  QString proxyHost, proxyUser, proxyPassword;
+  int proxyPort = 0;
+  bool robot = false;
+  QString caption;
+  int props = 0;
+  QString spectate;  // user number to watch; empty for a player
+  QString client;    // path of the orvl executable
+  bool quitWithClient = false;
+};
+
+// The client's '$' command line from the settings.
+QString BuildCommandLine(const LobbySettings& s);
+
+class LobbyWindow : public QWidget {
+ public:
+  explicit LobbyWindow(LobbySettings settings);
+  bool Listen();
+  void StartClient();
+
+ private:
+  void OnLine(QLocalSocket* from, const QByteArray& line);
+  void Send(int message);
+  void Log(const QString& text);
+  void SetState(const QString& state);
+
+  LobbySettings s_;
+  QLocalServer server_;
+  QPointer<QLocalSocket> client_;
+  QProcess process_;
+  QLabel* state_;
+  QListWidget* log_;
+  int loginTries_ = 0;
+};

@@ -1,0 +1,111 @@
+#include "overlays.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "client/client.h"
+#include "scene_painter.h"
+
+namespace orvl::shell {
+
+int VirtualKey(int k) {
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return kKeyF1 + (k - Qt::Key_F1);
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return '0' + (k - Qt::Key_0);
+  switch (k) {
+    case Qt::Key_Escape: return kKeyEscape;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kKeyReturn;
+    case Qt::Key_Backspace: return kKeyBackspace;
+    default: return 0;
+  }
+}
+
+void Overlays::Sync(const table::Scene& scene, Client* client) {
+  client_ = client;
+  for (std::size_t i = 0; i < scene.size(); ++i) {
+    const auto id = static_cast<table::ElemId>(i);
+    const auto& e = scene[id];
+    if (e.form != form_) continue;
+    const bool box = e.kind == table::Kind::TextBox;
+    const bool list = e.kind == table::Kind::List && e.scrollable;
+    if (!box && !list) continue;
+    QPointer<QWidget>& w = widgets_[id];
+    if (!w) {
+      if (box) {
+        auto* edit = new QLineEdit(parent_);
+        edit->setFrame(false);
+        edit->installEventFilter(this);
+        edit->setProperty("orvlElem", id);
+        connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& t) {
+          if (client_) client_->OnTextChanged(id, t.toStdString());
+        });
+        w = edit;
+      } else {
+        auto* lw = new QListWidget(parent_);
+        lw->setFrameShape(QFrame::NoFrame);
+        lw->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        lw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(lw, &QListWidget::currentRowChanged, this, [this, id](int row) {
+          if (client_ && row >= 0) client_->OnListSelect(id, row);
+        });
+        connect(lw, &QListWidget::itemDoubleClicked, this, [this, id, lw](QListWidgetItem* it) {
+          if (client_) client_->OnListDoubleClick(id, lw->row(it));
+        });
+        w = lw;
+      }
+    }
+    w->setGeometry(e.rect.x, e.rect.y, e.rect.w, e.rect.h);
+    w->setVisible(e.visible);
+    w->setEnabled(e.enabled);
+    QFont f = w->font();
+    f.setPointSize(std::max(6, e.fontSize));
+    w->setFont(f);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Text, Rgb(e.foreColor));
+    pal.setColor(QPalette::Base, Rgb(e.backColor));
+    w->setPalette(pal);
+    if (box) {
+      auto* edit = static_cast<QLineEdit*>(w.data());
+      const QString text = QString::fromStdString(e.caption);
+      if (edit->text() != text) edit->setText(text);
+    } else {
+      auto* lw = static_cast<QListWidget*>(w.data());
+      auto& shown = shownLines_[id];
+      if (shown != e.lines) {
+        const QSignalBlocker block(lw);
+        lw->clear();
+        for (std::size_t k = 0; k < e.lines.size(); ++k) {
+          auto* item = new QListWidgetItem(QString::fromStdString(e.lines[k]), lw);
+          if (k < e.lineColors.size()) item->setForeground(Rgb(e.lineColors[k]));
+        }
+        lw->scrollToBottom();
+        shown = e.lines;
+      }
+      if (lw->currentRow() != e.selected) {
+        const QSignalBlocker block(lw);
+        lw->setCurrentRow(e.selected);
+      }
+    }
+  }
+}
+
+bool Overlays::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && client_) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    const int vk = VirtualKey(ke->key());
+    if (vk == kKeyReturn || vk == kKeyEscape || vk == kKeyBackspace ||
+        (vk >= kKeyF1 && vk <= kKeyF1 + 11)) {
+      auto* edit = qobject_cast<QLineEdit*>(watched);
+      const QString before = edit ? edit->text() : QString();
+      client_->OnKeyDown(vk, ke->modifiers() & Qt::AltModifier);
+      // Enter and Escape belong to the table; Backspace still edits the line unless the
+      // table already changed it.
+      if (vk != kKeyBackspace || (edit && edit->text() != before)) return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace orvl::shell

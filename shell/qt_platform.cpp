@@ -1,0 +1,186 @@
+#include "qt_platform.h"
+
+#include <dlfcn.h>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QUrl>
+
+#include "client/client.h"
+#include "main_window.h"
+
+namespace orvl::shell {
+
+QtScheduler::QtScheduler() {
+  clock_.start();
+  for (std::size_t i = 0; i < timers_.size(); ++i) {
+    auto& t = timers_[i];
+    t = std::make_unique<QTimer>();
+    t->setTimerType(Qt::PreciseTimer);
+    const auto id = static_cast<TimerId>(i);
+    QObject::connect(t.get(), &QTimer::timeout, [this, id] {
+      // A hold stops everything but painting; the timer simply fires again later.
+      if (Holding() || !client) return;
+      client->OnTimer(id);
+    });
+  }
+}
+
+void QtScheduler::StartTimer(TimerId id, int ms) {
+  timers_.at(static_cast<std::size_t>(id))->start(ms);
+}
+
+void QtScheduler::StopTimer(TimerId id) { timers_.at(static_cast<std::size_t>(id))->stop(); }
+
+bool QtScheduler::IsTimerRunning(TimerId id) {
+  return timers_.at(static_cast<std::size_t>(id))->isActive();
+}
+
+void QtScheduler::WaitWithEvents(double seconds) {
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void QtScheduler::Hold(double seconds) {
+  ++holding_;
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  --holding_;
+}
+
+QtSocket::QtSocket(QtScheduler& sched) : sched_(sched) {
+  QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
+    if (sched_.Holding()) {
+      if (!deferred_) {
+        deferred_ = true;
+        QTimer::singleShot(20, [this] { Drain(); });
+      }
+      return;
+    }
+    Drain();
+  });
+  QObject::connect(&socket_, &QTcpSocket::disconnected, [this] {
+    if (client) client->OnSocketClosed();
+  });
+}
+
+void QtSocket::Drain() {
+  if (sched_.Holding()) {
+    QTimer::singleShot(20, [this] { Drain(); });
+    return;
+  }
+  deferred_ = false;
+  QByteArray bytes = socket_.readAll();
+  if (!bytes.isEmpty() && client)
+    client->OnSocketData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                   static_cast<std::size_t>(bytes.size())));
+}
+
+void QtSocket::SetRemote(const std::string& host, std::uint16_t port) {
+  host_ = QString::fromStdString(host);
+  port_ = port;
+}
+
+void QtSocket::Connect() { socket_.connectToHost(host_, port_); }
+
+void QtSocket::Close() {
+  socket_.abort();
+}
+
+SocketState QtSocket::State() {
+  switch (socket_.state()) {
+    case QAbstractSocket::ConnectedState: return SocketState::Connected;
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState: return SocketState::Connecting;
+    case QAbstractSocket::ClosingState: return SocketState::Closing;
+    default: return SocketState::Closed;
+  }
+}
+
+void QtSocket::Send(std::span<const std::uint8_t> bytes) {
+  socket_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+namespace {
+QUrl FileUrl(const std::filesystem::path& p) {
+  return QUrl::fromLocalFile(QString::fromStdString(p.string()));
+}
+}  // namespace
+
+void QtSound::Play(const std::filesystem::path& wav, bool loop, int volume) {
+  effect_.stop();
+  effect_.setSource(FileUrl(wav));
+  effect_.setLoopCount(loop ? QSoundEffect::Infinite : 1);
+  effect_.setVolume(std::clamp(volume, 0, 100) / 100.0);
+  effect_.play();
+}
+
+void QtSound::PlayMusic(const std::filesystem::path& wav, int volume) {
+  music_.setSource(FileUrl(wav));
+  music_.setLoopCount(QSoundEffect::Infinite);
+  music_.setVolume(std::clamp(volume, 0, 100) / 100.0);
+  music_.play();
+}
+
+DlPropsLoader::~DlPropsLoader() {
+  if (handle_) dlclose(handle_);
+}
+
+bool DlPropsLoader::FilesPresent() {
+  const auto dir = folder_ / "plugin" / "tools";
+  for (const char* f : {"Varnel.so", "QMSHOW.dat", "Pellix.dat"})
+    if (!std::filesystem::exists(dir / f)) return false;
+  return true;
+}
+
+std::unique_ptr<Varnel> DlPropsLoader::Create() {
+  if (!handle_) {
+    const auto lib = folder_ / "plugin" / "tools" / "Varnel.so";
+    handle_ = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) return nullptr;
+  }
+  using Factory = Varnel* (*)();
+  auto make = reinterpret_cast<Factory>(dlsym(handle_, "orvl_create_varnel"));
+  if (!make) return nullptr;
+  return std::unique_ptr<Varnel>(make());
+}
+
+void QtWeb::Navigate(WebPanel panel, const std::string& url) {
+  if (window) window->NavigatePanel(panel, QString::fromStdString(url));
+}
+
+void QtWeb::SetVisible(WebPanel panel, bool visible) {
+  if (window) window->ShowPanel(panel, visible);
+}
+
+void QtWeb::OpenExternal(const std::string& urlOrFolder) {
+  QString s = QString::fromStdString(urlOrFolder);
+  QUrl url = QDir::isAbsolutePath(s) ? QUrl::fromLocalFile(s) : QUrl(s);
+  QDesktopServices::openUrl(url);
+}
+
+double QtRandom::Next() { return QRandomGenerator::global()->generateDouble(); }
+
+int QtSystem::ScreenWidth() {
+  auto* s = QGuiApplication::primaryScreen();
+  return s ? s->size().width() : 1024;
+}
+
+int QtSystem::ScreenHeight() {
+  auto* s = QGuiApplication::primaryScreen();
+  return s ? s->size().height() : 768;
+}
+
+bool QtSystem::AcquireInstanceLock() {
+  lock_ = std::make_unique<QLockFile>(QString::fromStdString((folder_ / "orvl.lock").string()));
+  lock_->setStaleLockTime(0);
+  return lock_->tryLock(0);
+}
+
+}  // namespace orvl::shell

@@ -1,0 +1,162 @@
+#pragma once
+// The platform ports implemented with Qt: timers and waits, the TCP socket, the lobby
+// channel, message boxes, sound, web panels, the props plug-in, randomness and the machine.
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QObject>
+#include <QSoundEffect>
+#include <QTcpSocket>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "lobby_channel.h"
+#include "platform/ports.h"
+
+namespace orvl {
+class Client;
+}
+
+namespace orvl::shell {
+
+class MainWindow;
+
+class QtScheduler : public Scheduler {
+ public:
+  QtScheduler();
+  double Now() override { return clock_.nsecsElapsed() / 1e9; }
+  void StartTimer(TimerId id, int ms) override;
+  void StopTimer(TimerId id) override;
+  bool IsTimerRunning(TimerId id) override;
+  void WaitWithEvents(double seconds) override;
+  void Hold(double seconds) override;
+  bool Holding() const { return holding_ > 0; }
+
+  Client* client = nullptr;
+
+ private:
+  QElapsedTimer clock_;
+  std::array<std::unique_ptr<QTimer>, static_cast<std::size_t>(TimerId::Count)> timers_;
+  int holding_ = 0;
+};
+
+class QtSocket : public Socket {
+ public:
+  explicit QtSocket(QtScheduler& sched);
+  void SetRemote(const std::string& host, std::uint16_t port) override;
+  void Connect() override;
+  void Close() override;
+  SocketState State() override;
+  void Send(std::span<const std::uint8_t> bytes) override;
+  // Delivers bytes that arrived during a hold.
+  void Drain();
+
+  Client* client = nullptr;
+
+ private:
+  QtScheduler& sched_;
+  QTcpSocket socket_;
+  QString host_;
+  quint16 port_ = 0;
+  bool deferred_ = false;
+};
+
+class QtLobby : public Lobby {
+ public:
+  bool Exists(const std::string& title) override { return channel.Find(title); }
+  void Restore(const std::string& title) override { channel.Send(title, "RESTORE"); }
+  void Minimize(const std::string& title) override { channel.Send(title, "MINIMIZE"); }
+  void Post(const std::string& title, int message) override {
+    channel.Send(title, "POST " + QByteArray::number(message));
+  }
+  LobbyChannel channel;
+};
+
+class QtSound : public SoundDevice {
+ public:
+  bool Open() override { return true; }
+  void Play(const std::filesystem::path& wav, bool loop, int volume) override;
+  void Stop() override { effect_.stop(); }
+  void PlayMusic(const std::filesystem::path& wav, int volume) override;
+  void StopMusic() override { music_.stop(); }
+  void Close() override {
+    effect_.stop();
+    music_.stop();
+  }
+
+ private:
+  QSoundEffect effect_, music_;
+};
+
+// No camera and no video relay here yet: the component answers as a machine without them.
+class NullVideo : public VideoComponent, P2PSocket, VCap, VShow {
+ public:
+  void SetEvents(VideoEvents*) override {}
+  P2PSocket& Socket() override { return *this; }
+  VCap& Camera() override { return *this; }
+  VShow& View(int) override { return *this; }
+  void SetVideoHost(const std::string&) override {}
+  void SetVideoPort(int) override {}
+  void SetUserCount(int) override {}
+  void Login(const std::string&) override {}
+  void Logout() override {}
+  void Connect(int, const std::string&) override {}
+  void Disconnect(int) override {}
+  std::string UserID(int) override { return {}; }
+  int LinkState(int) override { return 0; }
+  void SendFormat(int, const VideoBytes&) override {}
+  void SendSetting(int, int) override {}
+  void SendVideoFrame(int, const VideoBytes&) override {}
+  void Prepare() override {}
+  void SetSwitches(bool, bool, bool) override {}
+  void SetFrameSetting(int) override {}
+  int StartCapture() override { return 1; }
+  void StopCapture() override {}
+  void Release() override {}
+  VideoBytes Format() override { return {}; }
+  void Place(const ViewPlace&) override {}
+  void BringToFront() override {}
+  void ShowFrame(const VideoBytes&) override {}
+  void SetSwitches(bool, bool) override {}
+};
+
+// Loads plugin/tools/Varnel.so from the program folder with dlopen.
+class DlPropsLoader : public PropsLoader {
+ public:
+  explicit DlPropsLoader(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  ~DlPropsLoader() override;
+  bool FilesPresent() override;
+  std::unique_ptr<Varnel> Create() override;
+
+ private:
+  std::filesystem::path folder_;
+  void* handle_ = nullptr;
+};
+
+class QtWeb : public Web {
+ public:
+  void Navigate(WebPanel panel, const std::string& url) override;
+  void SetVisible(WebPanel panel, bool visible) override;
+  void OpenExternal(const std::string& urlOrFolder) override;
+  MainWindow* window = nullptr;
+};
+
+class QtRandom : public Random {
+ public:
+  double Next() override;
+};
+
+class QtSystem : public System {
+ public:
+  explicit QtSystem(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+  bool AcquireInstanceLock() override;
+  std::filesystem::path ProgramFolder() override { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::unique_ptr<QLockFile> lock_;
+};
+
+}  // namespace orvl::shell

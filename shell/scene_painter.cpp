@@ -1,0 +1,100 @@
+#include "scene_painter.h"
+
+#ifdef ORVL_HAVE_ART
+#include "art/image_store.h"
+#endif
+
+namespace orvl::shell {
+
+QColor Rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+ScenePainter::ScenePainter() {
+#ifdef ORVL_HAVE_ART
+  store_ = std::make_unique<art::ImageStore>();
+#endif
+}
+
+ScenePainter::~ScenePainter() = default;
+
+const QPixmap* ScenePainter::Picture(int id) {
+  if (id <= 0) return nullptr;
+  auto it = pictures_.find(id);
+  if (it != pictures_.end()) return &*it;
+#ifdef ORVL_HAVE_ART
+  const QImage& img = store_->Image(id);
+  if (img.isNull()) return nullptr;
+  return &*pictures_.insert(id, QPixmap::fromImage(img));
+#else
+  return nullptr;
+#endif
+}
+
+const QPixmap* ScenePainter::Design(const std::string& name) {
+  if (name.empty()) return nullptr;
+  const QString key = QString::fromStdString(name);
+  auto it = designs_.find(key);
+  if (it != designs_.end()) return &*it;
+  QPixmap pm;
+#ifdef ORVL_HAVE_ART
+  for (int i = 0; i < static_cast<int>(art::Piece::Count_); ++i) {
+    auto piece = static_cast<art::Piece>(i);
+    if (art::PieceName(piece) == key) {
+      pm = QPixmap::fromImage(store_->PieceImage(piece));
+      break;
+    }
+  }
+#endif
+  return &*designs_.insert(key, pm);
+}
+
+const QPixmap& ScenePainter::Background(bool small) {
+  auto& bg = background_[small ? 1 : 0];
+#ifdef ORVL_HAVE_ART
+  if (bg.isNull()) bg = QPixmap::fromImage(store_->TableBackground(small));
+#endif
+  return bg;
+}
+
+void ScenePainter::Paint(QPainter& p, const table::Scene& scene, int form) {
+  QFont base = p.font();
+  for (table::ElemId id : scene.ZOrder()) {
+    const auto& e = scene[id];
+    if (e.form != form || !e.visible || e.name == "Pic1") continue;
+    if (e.kind == table::Kind::TextBox || (e.kind == table::Kind::List && e.scrollable)) continue;
+    const QRect r(e.rect.x, e.rect.y, e.rect.w, e.rect.h);
+    if (!e.transparent) p.fillRect(r, Rgb(e.backColor));
+    const QPixmap* pic = e.picture ? Picture(e.picture) : Design(e.design);
+    if (pic && !pic->isNull()) {
+      if (r.width() > 0 && r.height() > 0)
+        p.drawPixmap(r, *pic);
+      else
+        p.drawPixmap(r.topLeft(), *pic);
+    }
+    if (e.caption.empty() && e.lines.empty()) continue;
+    QFont f = base;
+    f.setPointSize(std::max(6, e.fontSize));
+    f.setBold(e.bold);
+    p.setFont(f);
+    p.setPen(Rgb(e.foreColor));
+    const int halign = e.align == 1 ? Qt::AlignRight : e.align == 2 ? Qt::AlignHCenter
+                                                                    : Qt::AlignLeft;
+    if (!e.caption.empty() && e.kind != table::Kind::List) {
+      QRect tr = r.width() > 0 ? r : QRect(r.topLeft(), QSize(400, 20));
+      p.drawText(tr, halign | Qt::AlignVCenter | Qt::TextWordWrap,
+                 QString::fromStdString(e.caption));
+    }
+    if (e.kind == table::Kind::List) {
+      const int n = std::max<int>(1, static_cast<int>(e.lines.size()));
+      const int lh = std::max(1, r.height() / n);
+      for (std::size_t i = 0; i < e.lines.size(); ++i) {
+        p.setPen(i < e.lineColors.size() ? Rgb(e.lineColors[i]) : Rgb(e.foreColor));
+        p.drawText(QRect(r.x(), r.y() + static_cast<int>(i) * lh, r.width(), lh),
+                   halign | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QString::fromStdString(e.lines[i]));
+      }
+    }
+  }
+  p.setFont(base);
+}
+
+}  // namespace orvl::shell

@@ -1,0 +1,57 @@
+#include "client/input.h"
+
+namespace orvl {
+
+const ElementHandlers* Input::Find(table::ElemId id) const {
+  auto it = handlers_.find(id);
+  return it == handlers_.end() ? nullptr : &it->second;
+}
+
+void Input::MouseDown(int form, int x, int y, MouseButton b) {
+  const auto id = scene_.HitTest(x, y, form);
+  pressed_ = id;
+  if (id == table::kNoElem || !scene_[id].enabled) return;
+  if (auto* h = Find(id); h && h->down) {
+    const auto& r = scene_[id].rect;
+    h->down(b, x - r.x, y - r.y);
+  }
+}
+
+void Input::MouseUp(int form, int x, int y, MouseButton b) {
+  const auto id = pressed_;
+  pressed_ = table::kNoElem;
+  (void)form, (void)x, (void)y;
+  if (id == table::kNoElem || id >= static_cast<table::ElemId>(scene_.size())) return;
+  if (auto* h = Find(id); h && h->up) h->up(b);
+}
+
+void Input::MouseMove(int form, int x, int y) {
+  const auto id = scene_.HitTest(x, y, form);
+  if (id == hovered_) return;
+  const auto old = hovered_;
+  hovered_ = id;
+  if (old != table::kNoElem)
+    if (auto* h = Find(old); h && h->leave) h->leave();
+  if (id != table::kNoElem && scene_[id].enabled)
+    if (auto* h = Find(id); h && h->enter) h->enter();
+}
+
+void Input::DoubleClick(int form, int x, int y) {
+  const auto id = scene_.HitTest(x, y, form);
+  if (id == table::kNoElem) return;
+  const auto& e = scene_[id];
+  if (e.kind != table::Kind::List || e.lines.empty()) return;
+  const int lineH = std::max(1, e.rect.h / std::max<int>(1, static_cast<int>(e.lines.size())));
+  const int row = (y - e.rect.y) / lineH;
+  if (auto* h = Find(id); h && h->doubleClick) h->doubleClick(row);
+}
+
+void Input::ListDoubleClick(table::ElemId list, int row) {
+  if (auto* h = Find(list); h && h->doubleClick) h->doubleClick(row);
+}
+
+void Input::ListSelect(table::ElemId list, int row) {
+  if (auto* h = Find(list); h && h->select) h->select(row);
+}
+
+}  // namespace orvl

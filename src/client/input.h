@@ -1,0 +1,62 @@
+#pragma once
+// Mouse and keyboard input as the core sees it: the shell reports positions on a window
+// (the table or a small form) and the core hit-tests its own scene, so tests can click.
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "table/scene.h"
+
+namespace orvl {
+
+enum class MouseButton { Left, Right, Middle };
+
+// Virtual key codes as the lobby's platform numbered them.
+enum Key : int {
+  kKeyBackspace = 8,
+  kKeyReturn = 13,
+  kKeyEscape = 27,
+  kKeyF1 = 112,
+  kKeyF6 = 117,
+};
+
+struct ElementHandlers {
+  std::function<void(MouseButton, int x, int y)> down;  // x, y inside the element
+  std::function<void(MouseButton)> up;
+  std::function<void()> enter, leave;
+  std::function<void(int row)> doubleClick;
+  std::function<void(int row)> select;
+};
+
+class Input {
+ public:
+  explicit Input(table::Scene& scene) : scene_(scene) {}
+
+  void On(table::ElemId id, ElementHandlers h) { handlers_[id] = std::move(h); }
+  void Forget(table::ElemId id) { handlers_.erase(id); }
+
+  // Keys go to this handler; returns true when it used the key.
+  std::function<bool(int key, bool alt)> key;
+  // Text typed into a text box element.
+  std::function<void(table::ElemId box, const std::string& text)> textChanged;
+
+  void MouseDown(int form, int x, int y, MouseButton b);
+  void MouseUp(int form, int x, int y, MouseButton b);
+  void MouseMove(int form, int x, int y);
+  void DoubleClick(int form, int x, int y);
+  // A row of a list element was selected (by a click on it).
+  void ListSelect(table::ElemId list, int row);
+  void ListDoubleClick(table::ElemId list, int row);
+  bool KeyDown(int k, bool alt) { return key ? key(k, alt) : false; }
+
+  table::ElemId hovered() const { return hovered_; }
+
+ private:
+  const ElementHandlers* Find(table::ElemId id) const;
+  table::Scene& scene_;
+  std::unordered_map<table::ElemId, ElementHandlers> handlers_;
+  table::ElemId hovered_ = table::kNoElem;
+  table::ElemId pressed_ = table::kNoElem;
+};
+
+}  // namespace orvl
