@@ -6,7 +6,7 @@
 
 namespace orvl::table {
 
-Scene::Scene() { forms_.push_back(Form{"MainForm", "", {}, true, false, 255, 0}); }
+Scene::Scene() { forms_.push_back(Form{"MainForm", "", {}, true, false, 255, 0, {}}); }
 
 ElemId Scene::Add(std::string name, Kind kind, Rect rect, int form) {
   if (byName_.count(name)) throw std::logic_error("duplicate element " + name);
@@ -24,7 +24,7 @@ ElemId Scene::Add(std::string name, Kind kind, Rect rect, int form) {
 }
 
 int Scene::AddForm(std::string name, std::string caption, Rect rect) {
-  forms_.push_back(Form{std::move(name), std::move(caption), rect, false, true, 255, 0});
+  forms_.push_back(Form{std::move(name), std::move(caption), rect, false, true, 255, 0, {}});
   return static_cast<int>(forms_.size() - 1);
 }
 
@@ -81,8 +81,15 @@ void Scene::SendToBack(ElemId id) {
   (void)(*this)[id];
   auto it = std::find(z_.begin(), z_.end(), id);
   z_.erase(it);
-  z_.insert(z_.begin(), id);
+  const bool aboveBackdrop = backdrop_ != kNoElem && id != backdrop_;
+  z_.insert(z_.begin() + (aboveBackdrop ? 1 : 0), id);
   MarkDirty();
+}
+
+void Scene::SetBackdrop(ElemId id) {
+  backdrop_ = kNoElem;
+  SendToBack(id);
+  backdrop_ = id;
 }
 
 int Scene::ZOf(ElemId id) const {
@@ -113,6 +120,7 @@ std::string Scene::Dump() const {
     if (e.form) out << "@" << forms_[static_cast<std::size_t>(e.form)].name;
     out << " " << e.rect.x << "," << e.rect.y << " " << e.rect.w << "x" << e.rect.h
         << (e.visible ? " shown" : " hidden") << " pic=" << e.picture << " z=" << z;
+    if (e.picture == 0 && !e.design.empty()) out << " design=" << e.design;
     if (!e.caption.empty()) out << " \"" << e.caption << "\"";
     for (const auto& l : e.lines) out << " |" << l;
     out << "\n";
