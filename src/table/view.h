@@ -1,8 +1,11 @@
 #pragma once
-// The elements of the table and their places, at either scale.
+// The elements of the table and their places at either scale, the tile geometry (wall,
+// hands, discards) and the reset of the table between hands.
 #include <array>
 #include <string>
+#include <string_view>
 
+#include "table/image_ids.h"
 #include "table/scene.h"
 
 namespace orvl {
@@ -14,29 +17,89 @@ namespace orvl::table {
 // Rounds to the nearest integer, ties to even, as every scaled position is.
 int Round(double v);
 
+inline constexpr int kTileImages = 136;
+inline constexpr int kRightDiscards = 24;
+
 class TableView {
  public:
-  explicit TableView(Client& c) : c_(c) {}
+  explicit TableView(Client& c);
 
+  // ---- pictures ----
   // Id tables, filled once the scale is known.
   void InitImageTables();
+  // Puts picture `id` on the element: 1, or 0 (the element keeps its picture) when the id
+  // does not exist or the element is unknown.
+  int LoadResourceImage(int id, ElemId element);
+  // Tile image 0..135 gets sprite 0..181 and is shown; out-of-range arguments do nothing.
+  void SetTileSprite(int image, int sprite);
+  // The portrait of a face code on Tou(v).
+  void ShowPortrait(int v, std::string_view face);
+
+  // ---- layout (once per process) ----
   // Seat boxes, button bar and labels; the play area after the window is shown.
   void LayoutSeats();
   void LayoutPlayArea();
+  // The compass for the own seat (North when the seat is still unknown).
+  void ShowCompass();
+  // Two throws of two dice, ending on d0, d1 and then d2, d3 (0 counts as 1).
+  void RollDice(int d0, int d1, int d2, int d3);
 
+  // ---- tile geometry ----
+  // Sizes in which the next tile of each seat is placed.
+  std::array<int, 4> TileW{}, TileH{};
+  void SetWallSizes();
+  void SetHandSize(int v);
+  void SetHandSizes();
+  void SetDiscardSize(int v);
+  // Sizes and places of the 136 wall images (visibility and pictures untouched).
+  void LayoutWall();
+  // Where slot n of seat v's concealed row goes, in the current TileW/TileH of the seat.
+  Rect HandTileRect(int v, int n) const;
+  // Puts the image of slot n of custom(v) there with its sprite (a back for seats 1-3, the
+  // standing face for the local player) and its z-order.
+  void PlaceHandTile(int v, int n);
+  // Files a discard of seat v into its discard area (sized, placed, cursor advanced, seat 3
+  // re-stacked); the player side's filing when the next tile is drawn.
+  void FileDiscard(int v, int image);
+  // The spectator's discard: optionally shown enlarged in the middle for a second first,
+  // then filed; the seat's tile size returns to its hand size and its count drops by one.
+  void SpectatorDiscard(int v, int image, bool enlargeFirst);
+  // Tile image centred on the table surface in w x h.
+  void PlaceCentred(int image, int w, int h);
+  // The place of the last filed discard (claims take the tile back from there).
+  int LastDiscardX = 0, LastDiscardY = 0;
+  // The right seat's discard images in filing order, for its re-stacking.
+  std::array<int, kRightDiscards> RightDiscards{};
+  int RightDiscardCount = 0;
+
+  // ---- reset between hands ----
+  void ClearTable();
+  void ResetTable();
+  void ResetHandState();
+  // The three steps in their order, then TableCleared; the Once form skips them when the
+  // table is already cleared for the coming hand.
+  void ResetForNextHand();
+  bool ResetForNextHandOnce();
+  // Leaving the table: TableCleared off, the client reset, then the hand state and table.
+  void ResetOnLeave();
+  // Shows the wall stack by stack and tells the lobby (1127).
+  void BuildWall();
+  // The face-down draw that turns up the own seat's wind (seat index 0..3).
+  void DrawSeatWind(int seatIndex);
+
+  // ---- small entry points of other Parts ----
   void SetLocation(const std::string& text);
   // The two one-line status lists under the table.
   void SetStatusLine(int line, const std::string& text);
-
-  // Table reset between hands (wall rebuilt by the hand start).
-  void ResetTable();
   // Empties portraits, names, coins and titles of the four seat boxes.
   void ClearSeatBoxes();
+  // Claim bubbles, follow bubbles and the claim word.
   void HideBubbles();
   // The start button ignores clicks until the server asks to continue.
   void LockStartButton();
   // The chat button's normal picture, or its blink picture.
   void ShowChatButton(bool blinkPicture);
+  // The wealth multiple display; hiding it also resets its caption to "0".
   void ShowWealth(bool shown);
   // The element of tile image i (0..135), or kNoElem.
   ElemId TileImage(int i) const;
@@ -44,14 +107,39 @@ class TableView {
   double s() const;  // the table scale
   int Scaled(double v) const { return Round(v * s()); }
 
+  ImageIds ids;
+
+  // Elements, by the names of the table.
   ElemId Pic1 = kNoElem;
-  std::array<ElemId, 2> Sysmsg{kNoElem, kNoElem};
-  ElemId Location = kNoElem;
-  std::array<ElemId, 136> MJ_Image{};
-  bool StartButtonLocked = true;
+  std::array<ElemId, kTileImages> MJ_Image{};
+  std::array<ElemId, 4> Tou{}, Nid{}, Cash{}, Level{}, OK{}, PicLocal{}, ImgShow{}, ImgKuang{};
+  std::array<ElemId, 9> AnNiu{};
+  std::array<ElemId, 5> Operation{}, Gang{};
+  std::array<ElemId, 6> Chi{};
+  std::array<ElemId, 3> Speak{}, tsSpeak{}, lbfont{};
+  std::array<ElemId, 2> Sysmsg{kNoElem, kNoElem}, Sai_Image{}, imgsezi{}, imgKoupai{};
+  std::array<ElemId, 16> DiceCache{};
+  ElemId Quelm = kNoElem, QM_Image = kNoElem, Time_Img = kNoElem, Number = kNoElem;
+  ElemId ZhiNan = kNoElem, Words = kNoElem, Host = kNoElem, Zhuang = kNoElem;
+  ElemId ImgShuffle = kNoElem, LblShuffle = kNoElem;
+  ElemId imgBeishu = kNoElem, lblDifen = kNoElem, Imgwealth = kNoElem, lbwealth = kNoElem;
+  ElemId Lbchat = kNoElem, Chat = kNoElem, imgLocation = kNoElem, Location = kNoElem;
+  ElemId imgword1 = kNoElem, imgword2 = kNoElem, Bank = kNoElem, Bird = kNoElem;
+  ElemId WebBrowser1 = kNoElem;
+
+  // Bar button flags: pressed = locked against clicks, lit = highlighted picture.
+  std::array<bool, 9> AnNiuPressed{}, AnNiuLit{};
 
  private:
+  ElemId Add(const std::string& name, Kind kind, Rect r, bool visible = true);
+  void CreateDesignElements();
+  void PlayEffect(const char* file);
+  void AdvanceDiscard(int v);
+  void RestackRightDiscards(int image);
+
   Client& c_;
+  bool designCreated_ = false;
+  bool playAreaLaid_ = false;
 };
 
 }  // namespace orvl::table

@@ -1,0 +1,178 @@
+// Putting the table back to an empty felt between hands, and the two start animations.
+#include <exception>
+
+#include "client/client.h"
+#include "table/view.h"
+
+namespace orvl::table {
+
+void TableView::ClearTable() {
+  auto& sc = c_.scene;
+  c_.play.CurrentDiscardImage = -1;
+  c_.play.PrevBlinkImage = -1;
+  SetWallSizes();
+  for (ElemId e : MJ_Image) {
+    if (e == kNoElem) continue;
+    sc.Hide(e);
+    sc.SetPicture(e, 0);
+  }
+  for (auto& p : c_.st.custom)
+    for (auto& slot : p.tiles) slot.code = 0;
+  for (ElemId e : Operation) {
+    if (e == kNoElem) continue;
+    sc[e].enabled = false;
+    sc.Hide(e);
+  }
+  for (auto& name : c_.st.SeatNames) name.clear();
+  if (QM_Image != kNoElem) sc.Hide(QM_Image);
+  if (!c_.st.IsSpectator && Zhuang != kNoElem) sc.SetCaption(Zhuang, "");
+}
+
+void TableView::ResetTable() {
+  auto& sc = c_.scene;
+  auto hide = [&](ElemId e) {
+    if (e != kNoElem) sc.Hide(e);
+  };
+  for (ElemId e : MJ_Image) hide(e);
+  for (ElemId e : {Time_Img, Number, ZhiNan, Host, Zhuang, Words}) hide(e);
+  for (ElemId e : Operation) hide(e);
+  for (ElemId e : Speak) hide(e);
+  if (Speak[2] != kNoElem) sc.Move(Speak[2], sc[Speak[2]].rect.x, Scaled(280));
+  for (ElemId e : Chi) hide(e);
+  for (ElemId e : Gang) hide(e);
+
+  if (MJ_Image[kTileImages - 1] != kNoElem) LayoutWall();
+
+  // Per-seat origins of the hands and discard areas.
+  struct Origin {
+    int handX, handY, discardX, discardY;
+  };
+  constexpr Origin kOrigins[4] = {
+      {19, 564, 358, 438}, {163, 192, 287, 238}, {842, 122, 635, 238}, {942, 560, 758, 438}};
+  for (std::size_t v = 0; v < 4; ++v) {
+    auto& p = c_.st.custom[v];
+    p.handX = static_cast<std::int16_t>(Scaled(kOrigins[v].handX));
+    p.handY = static_cast<std::int16_t>(Scaled(kOrigins[v].handY));
+    p.discardX = p.discardRowX = static_cast<std::int16_t>(Scaled(kOrigins[v].discardX));
+    p.discardY = p.discardRowY = static_cast<std::int16_t>(Scaled(kOrigins[v].discardY));
+  }
+
+  if (lblDifen != kNoElem) {
+    sc.SetCaption(lblDifen, "1");
+    sc.Hide(lblDifen);
+    for (ElemId e : {imgsezi[0], imgsezi[1], imgBeishu, lbfont[0], lbfont[1], lbfont[2]}) hide(e);
+  }
+  // Without the wealth multiple its display goes back to 1; with it, it stays as it is.
+  if (c_.st.isWealthMutiple == 0 && lbwealth != kNoElem) {
+    sc.SetCaption(lbwealth, "1");
+    sc.Hide(lbwealth);
+    sc.Hide(Imgwealth);
+  }
+  if (Bank != kNoElem) {
+    sc.Show(Bank);
+    sc.BringToFront(Bank);
+  }
+}
+
+void TableView::ResetHandState() {
+  for (std::size_t v = 0; v < 4; ++v) {
+    auto& p = c_.st.custom[v];
+    p.result = 0;
+    p.isDealer = 0;
+    for (auto& slot : p.tiles) {
+      slot.state = SlotState::Empty;
+      slot.image = -1;
+    }
+    p.handStart = 4;
+    p.sum = 0;
+    p.meldEnd = v == 0 ? 3 : 4;
+    p.greenGangs = 0;
+    p.wildGangs = 0;
+    c_.st.SeatNames[v].clear();
+  }
+  c_.play.MayDiscard = false;
+  c_.st.EntryCount = 0;
+  c_.play.WildTile = -1;
+  c_.st.WildTile = -1;
+  RightDiscards.fill(0);
+  RightDiscardCount = 0;
+  c_.play.WinnerSeat = -1;
+  c_.st.InHand = false;
+}
+
+void TableView::ResetForNextHand() {
+  ClearTable();
+  ResetTable();
+  ResetHandState();
+  c_.st.TableCleared = true;
+}
+
+bool TableView::ResetForNextHandOnce() {
+  if (c_.st.TableCleared) return false;
+  ResetForNextHand();
+  return true;
+}
+
+void TableView::ResetOnLeave() {
+  c_.st.TableCleared = false;
+  c_.ResetClient();
+  ResetHandState();
+  ResetTable();
+}
+
+void TableView::BuildWall() {
+  try {
+    auto& sc = c_.scene;
+    PlayEffect("xipai.wav");
+    // The first stack of each wall gets the lying back of its view.
+    constexpr int kBack[4] = {8, 44, 80, 116};
+    for (int w = 0; w < 4; ++w) {
+      SetTileSprite(34 * w, kBack[w]);
+      SetTileSprite(34 * w + 1, kBack[w]);
+    }
+    for (int k = 1; k <= 16; ++k) {
+      for (int w = 0; w < 4; ++w) {
+        for (int half = 0; half < 2; ++half) {
+          const ElemId from = TileImage(34 * w + half), to = TileImage(34 * w + 2 * k + half);
+          if (from == kNoElem || to == kNoElem) continue;
+          sc.SetPicture(to, sc[from].picture);
+          sc.Show(to);
+        }
+      }
+      c_.ports.window.SceneChanged();
+      c_.ports.scheduler.WaitWithEvents(0.01);
+    }
+    c_.NotifyLobby(1127);
+  } catch (const ProgramEnd&) {
+    throw;
+  } catch (const std::exception&) {
+    c_.EndProgram();
+  }
+}
+
+void TableView::DrawSeatWind(int seatIndex) {
+  if (seatIndex < 0 || seatIndex > 3) return;
+  auto& sc = c_.scene;
+  PlayEffect("qupai.wav");
+  const auto& g = c_.geometry;
+  const int w = TileW[0], h = TileH[0];
+  const int x0 = Round(g.tableW / 2.0 - 2.0 * w), y = Round(g.tableH / 2.0 - h);
+  for (int i = 0; i < 4; ++i) {
+    const ElemId e = TileImage(i);
+    if (e == kNoElem) return;
+    sc.Place(e, {x0 + w * i, y, w, h});
+    SetTileSprite(i, 7);
+    sc.BringToFront(e);
+  }
+  c_.ports.window.SceneChanged();
+  c_.ports.scheduler.Hold(0.5);
+  int pick = static_cast<int>(4 * c_.ports.random.Next());
+  pick = pick < 0 ? 0 : pick > 3 ? 3 : pick;
+  // North, West, South, East faces for seat indices 0..3.
+  SetTileSprite(pick, 147 - seatIndex);
+  c_.ports.window.SceneChanged();
+  c_.ports.scheduler.Hold(0.5);
+  for (int i = 0; i < 4; ++i) sc.Hide(TileImage(i));
+}
+
+}  // namespace orvl::table
