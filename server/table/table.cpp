@@ -85,7 +85,10 @@ Table::Table(RoomRules rules, std::uint64_t seed) : rules_(std::move(rules)), rn
   rules_.turnSeconds = std::clamp(rules_.turnSeconds, 1, 255);
   rules_.continueSeconds = std::max(rules_.continueSeconds, 0);
   rules_.robotDelayMs = std::max(rules_.robotDelayMs, 0);
-  rules_.baseStake = std::max<std::int64_t>(rules_.baseStake, 1);
+  // Stakes beyond a trillion could overflow a payment once multiplied.
+  rules_.baseStake = std::clamp<std::int64_t>(rules_.baseStake, 1, 1'000'000'000'000);
+  rules_.cap = std::max<std::int64_t>(rules_.cap, 0);
+  rules_.feePercent = std::clamp(rules_.feePercent, 0, 100);
 }
 
 Table::~Table() = default;
@@ -113,6 +116,7 @@ void Table::SetSeatKind(int seat, SeatKind kind) {
     if (RobotWaiting()) robotDue_ = std::min(robotDue_ < 0 ? now_ : robotDue_, now_ + rules_.robotDelayMs);
   }
   p.out.clear();
+  Pump();
 }
 
 SeatKind Table::KindOf(int seat) const {

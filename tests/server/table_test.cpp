@@ -307,3 +307,25 @@ TEST_F(TableTest, SettlementFramesMatchTheCoins) {
 
 }  // namespace
 }  // namespace orvl::server
+
+namespace orvl::server {
+namespace {
+
+using namespace orvl::server::testing;
+
+TEST_F(TableTest, APlayerWhoLeavesIsPlayedByARobot) {
+  SetUpTable(ClaimRig(), {SeatKind::Human, SeatKind::Human, SeatKind::Human, SeatKind::Human});
+  Drain();
+  Send(0, ClientFrame(16, 0, 0, 0, 0, 0));  // the dealer leaves on its own turn
+  EXPECT_EQ(table->KindOf(0), SeatKind::Robot);
+  EXPECT_TRUE(table->TakeFrames(0).empty());  // a robot seat gets no frames
+  // The robot discarded at once; the table now waits for the humans.
+  EXPECT_FALSE(table->CurrentPhase() == Phase::Turn && table->TurnSeat() == 0);
+  auto f = table->TakeFrames(1);
+  ASSERT_FALSE(f.empty());
+  EXPECT_EQ(f[0][3], 2);
+  EXPECT_EQ(f[0][6], 1);
+}
+
+}  // namespace
+}  // namespace orvl::server
