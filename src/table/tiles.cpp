@@ -1,5 +1,6 @@
 // Tile geometry: the wall, the concealed rows and the discard areas of the four seats.
 #include <cstdlib>
+#include <stdexcept>
 
 #include "client/client.h"
 #include "table/view.h"
