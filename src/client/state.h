@@ -98,6 +98,7 @@ struct TableState {
   bool TableCleared = false;
   bool GameOverShown = false;
   bool Hidden = false;
+  bool FreshMatch = true;  // no start pressed since the login: the start button shows "start"
   int juNum = 0;
   int OthersSeated = 0;
   int EntryCount = 0;
