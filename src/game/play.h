@@ -20,6 +20,17 @@ class Play {
 
   // One second of the turn countdown.
   void TurnTimerTick();
+  int TurnTimerRuns = 0;  // seconds counted so far, for observers
+
+  // Instruction handlers of the player side, called by the dispatcher.
+  void OnHandStart();    // 4, after the dispatcher's own duties
+  void OnDealBatch();    // 1
+  void OnDiscard();      // 2
+  void OnSingleTile();   // 5
+  void OnTurnNotice();   // 6
+  void OnClaim();        // 7
+  void OnWildTile();     // 14
+  void OnReveal();       // 15
 
  private:
   Client& c_;

@@ -1,18 +1,77 @@
 #pragma once
 // Routes every received instruction to its handler and turns handler failures into the
-// orderly exit.
+// orderly exit. Also holds table entry (login reply, seat names, profiles) and the
+// departures and continuation between hands, with the state they share.
+#include <array>
+#include <cstdint>
+#include <string>
+
 namespace orvl {
 class Client;
 
 class Dispatcher {
  public:
   explicit Dispatcher(Client& c) : c_(c) {}
+
   // Handles c.link.info / c.link.Msg.
   void Dispatch();
   // The one-second continue countdown between hands.
   void ContinueTick();
 
+  // Instruction handlers of table entry.
+  void OnLoginReply();  // 18
+  void OnSeatName();    // 3
+  void OnProfile();     // 20
+  // Instruction handlers of departures and continuation.
+  void OnTableControl();  // 16
+  void OnPlayerLeft();    // 21
+  void OnGameOver();      // 22
+  void OnReadyMark();     // 23
+  // The dispatcher's own duties at the start of a hand (4), then the hand start.
+  void OnHandStartDuties();
+  // Props messages: 44, 45, 46 and every number nobody else takes.
+  void OnPropsMessage();
+
+  // Empties the seat box and the records of ViewSeat k (1..3). The lighter form used when
+  // the game ends leaves PrevNames, the props plug-in, the wealth and the video alone.
+  void ClearSeat(int k, bool full = true);
+  // Sends the continue instruction (16, value(3) = 1) with the seat-shuffle step; also what
+  // the start button does.
+  void SendContinue();
+  // The seat-shuffle notice with the advertisement page under it.
+  void LayoutShuffle();
+  void ShowShuffle();
+  void HideShuffle();
+
+  // Shared with the turn timer: seconds left on the shown countdown.
+  int Countdown = 0;
+  // The next ask-to-continue is laid out and the next departure starts a countdown.
+  bool PromptArmed = false;
+  bool ContinueAsked = false;
+  bool ShuffleSeats = false;
+  bool ShuffleShown = false;
+  // After a departure the props plug-in is set up again once per hand.
+  bool PropsReinitArmed = false;
+  // Set by the seat names: profiles now count towards table entry.
+  bool EntryMark = false;
+  std::string AdText, AdPage;
+  std::array<std::string, 4> SavedVoice{};
+  // Portrait index per ViewSeat, as the boards keep it.
+  std::array<int, 4> Portrait{};
+  // Times the table's players changed since start-up (the first one resets the video).
+  int PlayerChanges = 0;
+  std::uint32_t ReconnectKey = 0;
+  // The player profiles a spectator keeps until the fourth arrives.
+  std::array<std::array<std::uint8_t, 272>, 4> SpectatorSlots{};
+
  private:
+  void FinishEntry();
+  void AssignVoices();
+  void ShowWealthMin(bool fonts);
+  void ShowNoticeWindow(const std::string& text);
+  void TableResetForNextHand();
+  std::string ClockText();
+
   Client& c_;
 };
 

@@ -1,0 +1,95 @@
+#include "protocol/routes.h"
+
+#include "client/client.h"
+
+namespace orvl::route {
+
+// Entry points whose owners have not filled them in yet do nothing: the table then simply
+// lacks that part of the picture, which is what their absence means for the player.
+
+void OnHandResult(Client&) {}
+void OnSettlement(Client&) {}
+void ClearMatchTotals(Client&) {}
+void SetBoardPlayer(Client&, int, const std::string&, int) {}
+void ShowHeroBoard(Client&) {}
+void ShowScoreBoard(Client&) {}
+void HideScoreBoard(Client&) {}
+
+void OnReconnectReply(Client&) {}
+
+void OnSpectatorSnapshot(Client&) {}
+void OnSpectatorHand(Client&) {}
+void MirrorDealBatch(Client&) {}
+void MirrorDiscard(Client&) {}
+void MirrorSingleTile(Client&) {}
+void MirrorClaim(Client&) {}
+void SpectatorEntry(Client&) {}
+
+void VideoRequestStep(Client&) {}
+void VideoNewHand(Client&) {}
+void VideoCloseWindow(Client&, int) {}
+void VideoLocalSteps(Client&) {}
+void VideoNewcomer(Client&, int, bool) {}
+
+void PropsScoreInfoReady(Client&) {}
+void PropsEnable(Client&) {}
+
+void PropsShutdown(Client& c) { c.props.CloseDisplay(); }
+
+void PropsReinit(Client& c) {
+  auto& props = c.props;
+  if (!props.plugin) return;
+  for (int m = 1; m <= 3; ++m) {
+    c.BestEffort([&] { props.plugin->rec_state(2, false, m); });
+    auto id = c.scene.Find("Tou(" + std::to_string(m) + ")");
+    if (id != table::kNoElem) c.scene.Show(id);
+  }
+  c.BestEffort([&] { props.plugin->Ainit(std::string("newqmp") + ".xml"); });
+}
+
+void PropsPlayer(Client& c, int view) {
+  auto& props = c.props;
+  const auto j = static_cast<std::size_t>(view);
+  const auto& u = c.st.userinfo.at(j);
+  if (!props.plugin || u.coins == 0) return;
+  int seat = c.st.custom.at(j).seat;
+  if (seat == 0) seat = BitValue(view);
+  bool ok = false;
+  c.BestEffort([&] {
+    ok = props.plugin->SetUserinfo(u.name, c.st.custom.at(j).name, seat, view, u.credit != 0,
+                                   u.sex, u.tag, u.face);
+  });
+  if (!ok) {
+    PropsShutdown(c);
+    props.Prop_GameDllState = -1;
+    return;
+  }
+  auto tou = c.scene.Find("Tou(" + std::to_string(view) + ")");
+  if (tou != table::kNoElem) {
+    c.scene.Hide(tou);
+    c.scene[tou].enabled = false;
+  }
+  c.BestEffort([&] { props.plugin->rec_state(2, true, view); });
+}
+
+void TableReset(Client& c) { c.view.ResetForNextHand(); }
+
+void ResetTableAndBuildWall(Client& c) {
+  c.view.ResetTable();
+  c.view.BuildWall();
+}
+
+void LayoutForLocalSeat(Client& c) {
+  c.view.DrawSeatWind(SeatIndex(c.st.custom[0].seat));
+  c.view.ShowCompass();
+}
+
+void LockButton(Client& c, int k, bool locked) {
+  c.view.AnNiuPressed.at(static_cast<std::size_t>(k)) = locked;
+}
+
+void StartButtonShowsContinue(Client& c) {
+  c.view.LoadResourceImage(c.view.ids.AnNiuIds.at(6), c.view.AnNiu.at(2));
+}
+
+}  // namespace orvl::route

@@ -1,0 +1,282 @@
+// Login reply, seat names and player profiles: how the client comes to sit at a table.
+#include <algorithm>
+#include <cctype>
+
+#include "client/client.h"
+#include "protocol/dispatcher.h"
+#include "protocol/elements.h"
+#include "protocol/profile.h"
+#include "protocol/routes.h"
+#include "text/gbk.h"
+
+namespace orvl {
+
+namespace {
+// The game centre's site, shown in the welcome line.
+constexpr const char* kCentreSite = "www.orvelle.com";
+constexpr std::size_t kAdText = 16, kAdTextLen = 100;
+
+// Only web addresses are handed to the web panels; anything else could open a local file
+// or run a program.
+bool IsWebAddress(const std::string& s) {
+  std::string lower;
+  for (char ch : s.substr(0, 8)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const bool scheme = lower.starts_with("http://") || lower.starts_with("https://");
+  return scheme && std::none_of(s.begin(), s.end(), [](char ch) {
+           return static_cast<unsigned char>(ch) <= 0x20 || ch == 0x7F;
+         });
+}
+}  // namespace
+
+void Dispatcher::OnLoginReply() {
+  auto& st = c_.st;
+  auto& props = c_.props;
+  auto& link = c_.link;
+  props.HoldSmoke = props.HoldSmokeFx = false;
+  PropsReinitArmed = false;
+  props.HeldSmoke = {};
+  props.HeldSmokeFx = {};
+  c_.HoldDepartures = false;
+  st.HasPlayed = false;
+  route::ClearMatchTotals(c_);
+  PromptArmed = true;
+  link.StartKeepAlive();
+  st.juNum = 0;
+  st.AwaitingLogin = false;
+
+  const int result = link.info.value[3];
+  if (result != 1) {
+    c_.NotifyLobby(22);
+    c_.view.SetStatusLine(1, "");
+    c_.view.SetStatusLine(0, result == 2 ? "启动游戏失败，请重新在大厅就座后进入游戏！"
+                                         : "验证错误，请重新登陆游戏！");
+    c_.RestoreLobby();
+    c_.EndProgram(1);
+  }
+  st.LoggedIn = true;
+  c_.view.SetStatusLine(0, "连接服务器成功！");
+  c_.view.SetStatusLine(1, std::string("欢迎进入Orvelle ") + kCentreSite);
+  c_.NotifyLobby(771);
+  st.TurnSeconds = st.RobotMode ? 1 : (link.info.value[1] & 15);
+  st.TimeoutLimit = link.Msg[9];
+  st.g_bCanRecon = true;
+
+  AdText = text::SingleByteText(std::span<const std::uint8_t>(link.Msg).subspan(kAdText, kAdTextLen));
+  AdPage.clear();
+  if (AdText.empty() || !IsWebAddress(AdText)) return;
+  AdPage = AdText + ".gamead";
+  c_.BestEffort([&] {
+    c_.ports.web.Navigate(WebPanel::Advert, AdText);
+    c_.ports.web.SetVisible(WebPanel::Advert, true);
+  });
+}
+
+void Dispatcher::OnSeatName() {
+  auto& st = c_.st;
+  ShuffleSeats = false;
+  if (!st.IsSpectator) c_.ports.scheduler.StopTimer(TimerId::KeepAlive);
+  for (int v = 0; v < 4; ++v) elements::Hide(c_.scene, elements::Indexed("OK", v));
+  const int n = st.EntryCount;
+  st.EntryCount = n + 1;
+  EntryMark = true;
+  if (n != 3) return;
+
+  st.EntryCount = 0;
+  route::StartButtonShowsContinue(c_);
+  route::LockButton(c_, 2, true);
+  for (int k = 3; k >= 0; --k) {
+    if (st.SeatNames.at(static_cast<std::size_t>(k)) != st.custom[0].name) continue;
+    for (int v = 0; v < 4; ++v) {
+      const int idx = (k - v + 4) % 4;
+      auto& p = st.custom.at(static_cast<std::size_t>(v));
+      p.seat = static_cast<std::uint8_t>(BitValue(idx));
+      p.name = st.SeatNames.at(static_cast<std::size_t>(idx));
+    }
+    break;
+  }
+  auto& props = c_.props;
+  if (props.Prop_GameDllState > 0 && props.plugin)
+    for (int m = 1; m <= 3; ++m) c_.BestEffort([&] { props.plugin->ClearUser(m); });
+}
+
+void Dispatcher::ShowWealthMin(bool fonts) {
+  auto& sc = c_.scene;
+  const int w = c_.st.WealthMin();
+  elements::Caption(sc, "lbwealth", std::to_string(w));
+  if (fonts) {
+    const bool wide = w >= 100;
+    const int points = c_.TableScale == 1 ? (wide ? 12 : 16) : (wide ? 11 : 15);
+    elements::FontSize(sc, "lbwealth", points);
+  }
+  elements::Show(sc, "Imgwealth");
+  elements::Show(sc, "lbwealth");
+}
+
+void Dispatcher::OnProfile() {
+  auto& st = c_.st;
+  auto& link = c_.link;
+  auto& props = c_.props;
+  auto& sc = c_.scene;
+  const auto& msg = link.Msg;
+
+  if (msg[profile::kPropsOff] != 0 || c_.params.Prop_swicth != 1) {
+    props.Prop_GameDllState = -1;
+  } else if (props.Prop_GameDllState == 0) {
+    route::PropsEnable(c_);
+  }
+  st.GameOverShown = false;
+
+  if (st.IsSpectator) {
+    auto slot = std::find_if(SpectatorSlots.begin(), SpectatorSlots.end(),
+                             [](const auto& s) { return s[wire::off::kNumberLo] == 0; });
+    if (slot == SpectatorSlots.end()) return;
+    *slot = msg;
+    if (slot != SpectatorSlots.end() - 1) return;
+    route::SpectatorEntry(c_);
+  }
+
+  if (ShuffleShown) {
+    elements::Hide(sc, "LblShuffle");
+    elements::Hide(sc, "ImgShuffle");
+    ContinueAsked = ShuffleShown = false;
+  }
+  c_.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, false); });
+  if (EntryMark) ++st.EntryCount;
+
+  const std::string account = text::SingleByteText(
+      std::span<const std::uint8_t>(msg).subspan(profile::kAccount, 16));
+  const std::int32_t w = profile::WealthMultiple(msg);
+  const int seat = link.info.seat;
+  int j = 0;
+  if (seat == 15) {
+    route::LockButton(c_, 2, false);
+  } else if (seat == 1 || seat == 2 || seat == 4 || seat == 8) {
+    if (props.plugin)
+      for (int m = 1; m <= 3; ++m) c_.BestEffort([&] { props.plugin->rec_state(2, true, m); });
+    for (int m = 1; m <= 3; ++m) route::VideoCloseWindow(c_, m);
+    if (seat != st.custom[0].seat) {
+      j = st.ViewSeat(seat);
+    } else {
+      // The local player's own seat: only its props and the wealth multiple.
+      if (props.plugin && st.userinfo[0].coins > 0) route::PropsPlayer(c_, 0);
+      st.isWealthMutiple = w;
+      if (w != 0) {
+        st.WealthBase[0] = w;
+        ShowWealthMin(false);
+      } else {
+        elements::Hide(sc, "Imgwealth");
+        elements::Hide(sc, "lbwealth");
+      }
+      FinishEntry();
+      return;
+    }
+  } else if (seat == 0) {
+    // A newcomer takes the first free seat box.
+    auto boxEmpty = [&](int k) {
+      auto id = sc.Find(elements::Indexed("Nid", k));
+      return id == table::kNoElem ? st.custom.at(static_cast<std::size_t>(k)).name.empty()
+                                  : sc[id].caption.empty();
+    };
+    j = 0;
+    if (st.OthersSeated < 1) {
+      j = 1;
+    } else {
+      for (int k = 1; k <= 3 && j == 0; ++k)
+        if (boxEmpty(k)) j = k;
+    }
+    if (j == 0) return;  // no free seat box: nowhere to show the newcomer
+    st.custom.at(static_cast<std::size_t>(j)).name = account;
+    const auto& prev = st.PrevNames.at(static_cast<std::size_t>(j - 1));
+    bool firstChange = false;
+    if (!prev.empty() && prev != account) firstChange = ++PlayerChanges == 1;
+    if (c_.VideoEnabled) route::VideoNewcomer(c_, j, firstChange);
+    if (++st.OthersSeated == 3) {
+      c_.ports.window.Restore();
+      c_.MinimizeLobby();
+    }
+  } else {
+    return;  // not a seat code
+  }
+
+  const auto jj = static_cast<std::size_t>(j);
+  st.custom.at(jj).name = account;
+  if (j == 0) route::VideoLocalSteps(c_);
+  if (msg[profile::kReady] == 1) elements::Show(sc, elements::Indexed("OK", j), true, true);
+  auto& u = st.userinfo.at(jj);
+  profile::Decode(msg, u);
+  if (props.plugin && u.coins > 0) route::PropsPlayer(c_, j);
+  if (st.HasPlayed && elements::Shown(sc, "OK(1)") && elements::Shown(sc, "OK(2)") &&
+      elements::Shown(sc, "OK(3)")) {
+    route::StartButtonShowsContinue(c_);
+    route::TableReset(c_);
+    st.TableCleared = true;
+  }
+  const int p = table::PortraitIndex(u.face);
+  Portrait.at(jj) = p;
+  c_.view.ShowPortrait(j, u.face);
+  route::SetBoardPlayer(c_, j, u.name, p);
+  elements::Caption(sc, elements::Indexed("Nid", j), "[" + u.tag + "] " + u.name);
+  elements::Caption(sc, elements::Indexed("Cash", j), std::to_string(u.coins) + "金币");
+  elements::Caption(sc, elements::Indexed("Level", j), u.title);
+  if (st.OthersSeated == 3 && !st.TableCleared) {
+    route::TableReset(c_);
+    st.TableCleared = true;
+    c_.view.SetStatusLine(0, "游戏将在15秒内开始");
+  }
+  st.isWealthMutiple = w;
+  if (w != 0) {
+    elements::Show(sc, "lbfont(1)");
+    st.WealthBase.at(jj) = w;
+    ShowWealthMin(true);
+  } else {
+    elements::Hide(sc, "Imgwealth");
+    elements::Hide(sc, "lbwealth");
+  }
+  if (j == 0) c_.video.Start();
+  FinishEntry();
+}
+
+// The fourth profile after the seat names completes table entry.
+void Dispatcher::FinishEntry() {
+  auto& st = c_.st;
+  if (!EntryMark || st.EntryCount != 4) return;
+  EntryMark = false;
+  st.EntryCount = 5;
+  route::LayoutForLocalSeat(c_);
+  route::LockButton(c_, 5, false);
+  route::LockButton(c_, 6, false);
+  AssignVoices();
+}
+
+// Two players of one sex never share a voice number.
+void Dispatcher::AssignVoices() {
+  auto& st = c_.st;
+  std::array<bool, 6> femaleTaken{};
+  std::array<bool, 5> maleTaken{};
+  auto draw = [&](auto& taken) {
+    const int n = static_cast<int>(taken.size());
+    int r = std::clamp(static_cast<int>(c_.ports.random.Next() * n), 0, n - 1);
+    if (taken.at(static_cast<std::size_t>(r))) {
+      const auto free = std::find(taken.begin(), taken.end(), false);
+      if (free == taken.end()) return -1;
+      r = static_cast<int>(free - taken.begin());
+    }
+    taken.at(static_cast<std::size_t>(r)) = true;
+    return r;
+  };
+  for (std::size_t v = 0; v < 4; ++v) {
+    auto& u = st.userinfo[v];
+    if (u.sex == 0 || u.sex == 1) {
+      const int r = u.sex == 0 ? draw(femaleTaken) : draw(maleTaken);
+      if (r >= 0) {
+        u.voice1 = "00";
+        u.voice2 = u.sex == 0 ? profile::kFemaleVoices.at(static_cast<std::size_t>(r))
+                              : profile::kMaleVoices.at(static_cast<std::size_t>(r));
+      }
+    }
+    SavedVoice[v] = u.voice2;
+    u.voiceSex = u.sex != 0 ? 3 : 2;
+  }
+}
+
+}  // namespace orvl
