@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "protocol_fixture.h"
+
+namespace orvl::test {
+namespace {
+
+// A props plug-in that records the frames handed to it; it can be told to fail.
+class RecordingVarnel : public Varnel {
+ public:
+  bool Initdll(const std::string&, const std::string&, const std::string&, std::uintptr_t,
+               const std::string&, int, int) override { return true; }
+  bool GetBaoInfo(BoxInfo&) override { return false; }
+  bool SetUserinfo(const std::string&, const std::string&, int, int, bool, int,
+                   const std::string&, const std::string&) override { return true; }
+  void ClearUser(int) override {}
+  void Ainit(const std::string&) override {}
+  void Rec_MSG(const std::array<std::uint8_t, 272>& frame) override {
+    if (fail) throw std::runtime_error("plug-in failure");
+    received.push_back(frame[wire::off::kNumberLo]);
+  }
+  void rec_state(int, bool, int) override {}
+  int CheckSendBuff() override { return 0; }
+  bool GetSendBuff(SendItem&) override { return false; }
+  int GetScoreInfo(ScoreInfo&) override { return 0; }
+  void InitShowEnd() override {}
+  void InitShowNext(bool) override {}
+  void ShowGif(int, bool) override {}
+  void SetKeyDown(int) override {}
+  void setbankstate(int) override {}
+  bool ShowQmVideo(int, bool, int) override { return false; }
+  void FixBuffPos() override {}
+  void UpdataMyProp(bool) override {}
+  void InitExit(int) override {}
+
+  bool fail = false;
+  std::vector<int> received;
+};
+
+class Dispatch : public ProtocolTest {
+ protected:
+  RecordingVarnel& Plugin(int state) {
+    auto p = std::make_unique<RecordingVarnel>();
+    auto& ref = *p;
+    t->props.plugin = std::move(p);
+    t->props.Prop_GameDllState = state;
+    return ref;
+  }
+  std::array<std::uint8_t, 2> Tag() { return t->link.LinkTag; }
+};
+
+TEST_F(Dispatch, LinkTagFollowsEveryFrameButTheReconnectionReply) {
+  Feed(FrameOf(44).Tag(1, 2));
+  EXPECT_EQ(Tag(), (std::array<std::uint8_t, 2>{1, 2}));
+  Feed(FrameOf(29).Tag(7, 7).Byte(15, 1));
+  EXPECT_EQ(Tag(), (std::array<std::uint8_t, 2>{1, 2}));
+  Feed(FrameOf(23).Tag(0, 9));
+  EXPECT_EQ(Tag(), (std::array<std::uint8_t, 2>{0, 9}));
+}
+
+TEST_F(Dispatch, PropsFramesGoToAnActivePluginOrAreDropped) {
+  auto& inactive = Plugin(0);
+  Feed(FrameOf(44).Tag(0, 1));
+  Feed(FrameOf(46));
+  Feed(FrameOf(200));
+  EXPECT_TRUE(inactive.received.empty());
+  EXPECT_FALSE(t->Ended());
+
+  auto& active = Plugin(1);
+  for (int n : {44, 45, 46, 99}) Feed(FrameOf(n));
+  // Listed instructions never reach the plug-in, even with numbers it does not know.
+  Feed(FrameOf(40));
+  EXPECT_EQ(active.received, (std::vector<int>{44, 45, 46, 99}));
+}
+
+TEST_F(Dispatch, HandlerFailureRestoresLobbyAndEnds) {
+  Plugin(1).fail = true;
+  t.fake.lobby.restores.clear();
+  Feed(FrameOf(45));
+  EXPECT_TRUE(t->Ended());
+  EXPECT_EQ(t->ExitCode(), 1);
+  EXPECT_EQ(t.fake.lobby.restores.size(), 1u);
+  EXPECT_TRUE(t.fake.window.boxes.empty());
+}
+
+TEST_F(Dispatch, ProgramEndFromAHandlerIsNotTurnedIntoAFailure) {
+  Login();
+  Seated(1, {"L", "R", "M", "Q"});
+  t.fake.lobby.restores.clear();
+  Feed(FrameOf(21).Latin1(16, "L", 16));
+  EXPECT_TRUE(t->Ended());
+  EXPECT_EQ(t->ExitCode(), 0);
+  EXPECT_TRUE(t.fake.lobby.restores.empty());
+}
+
+TEST_F(Dispatch, HandStartDutiesReleaseHeldPropsFrames) {
+  Login();
+  Seated(4, {"L", "R", "M", "Q"});
+  auto& props = t->props;
+  props.HeldSmoke = FrameOf(45).Value(0, 0x0409);
+  props.HoldSmoke = true;
+  t->scene.form(t->frmExit).visible = true;
+  t->st.GameOverShown = true;
+  const int hands = t->st.juNum;
+  Feed(FrameOf(4).Seat(1).Values(1, 2, 3, 4));
+  // Still holding: the frame stays; the flag is cleared for the next hand.
+  EXPECT_TRUE(Sent(45).empty());
+  EXPECT_EQ(props.HeldSmoke[wire::off::kNumberLo], 45);
+  EXPECT_FALSE(props.HoldSmoke);
+  EXPECT_TRUE(t->st.InHand);
+  EXPECT_TRUE(t->st.HasPlayed);
+  EXPECT_TRUE(t->dispatcher.PropsReinitArmed);
+  EXPECT_EQ(t->st.juNum, hands + 1);
+  EXPECT_FALSE(t->scene.form(t->frmExit).visible);
+  EXPECT_FALSE(t->st.GameOverShown);
+  EXPECT_TRUE(t->link.BlinkOn.on);
+
+  t->link.LinkTag = {0, 0};
+  Feed(FrameOf(4).Seat(1).Tag(3, 4));
+  t.Ticks(2);
+  const auto sent = Sent(45);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][wire::off::kSeat], 4);
+  EXPECT_EQ(sent[0][wire::off::kLinkTag + 1], 4);
+  EXPECT_EQ(props.HeldSmoke[wire::off::kNumberLo], 0);
+}
+
+TEST_F(Dispatch, SingleTileStopsTheContinueCountdown) {
+  Login();
+  t->link.ContinueRunning = true;
+  Feed(FrameOf(5).Seat(1));
+  EXPECT_FALSE(t->link.ContinueRunning);
+}
+
+}  // namespace
+}  // namespace orvl::test
