@@ -83,7 +83,7 @@ inline std::vector<int> Numbers(const std::vector<wire::Frame>& frames) {
   return n;
 }
 
-class TableTest : public ::testing::Test {
+class ServerTable : public ::testing::Test {
  protected:
   void SetUpTable(const Rig& rig, std::array<SeatKind, 4> kinds, RoomRules rules = {}) {
     rules.autoNextHand = false;

@@ -20,7 +20,7 @@ Rig ClaimRig() {
   return r;
 }
 
-TEST_F(TableTest, DealFramesOfAHumanSeat) {
+TEST_F(ServerTable, DealFramesOfAHumanSeat) {
   Rig rig = ClaimRig();
   RoomRules rules;
   rules.diceDoubling = true;
@@ -58,7 +58,7 @@ struct PriorityCase {
   int subCode;
 };
 
-TEST_F(TableTest, ClaimPriorities) {
+TEST_F(ServerTable, ClaimPriorities) {
   const PriorityCase cases[] = {
       {"hu beats peng and chi", {4, 8, 128}, 3, 128},
       {"peng beats chi", {4, 8, 1}, 2, 8},
@@ -104,7 +104,7 @@ TEST_F(TableTest, ClaimPriorities) {
   }
 }
 
-TEST_F(TableTest, TwoWinnersOnOneDiscardTheNearestWins) {
+TEST_F(ServerTable, TwoWinnersOnOneDiscardTheNearestWins) {
   Rig r = ClaimRig();
   r.hands[1] = "46c 123b 456d 789d 11z";  // seat 1 also waits on 5c
   r.hands[3] = "123b 456b 789d 11z 46c";
@@ -120,7 +120,7 @@ TEST_F(TableTest, TwoWinnersOnOneDiscardTheNearestWins) {
   EXPECT_EQ(table->LastOutcome().winner, 1);
 }
 
-TEST_F(TableTest, RefusesWhatTheRulesDoNotAllow) {
+TEST_F(ServerTable, RefusesWhatTheRulesDoNotAllow) {
   SetUpTable(ClaimRig(), {H, H, H, H});
   Drain();
   const std::int64_t coins0 = table->Coins(0);
@@ -150,7 +150,7 @@ TEST_F(TableTest, RefusesWhatTheRulesDoNotAllow) {
   EXPECT_EQ(table->Coins(0), coins0);
 }
 
-TEST_F(TableTest, GreenDragonIsLaidOutNeverThrown) {
+TEST_F(ServerTable, GreenDragonIsLaidOutNeverThrown) {
   Rig r = ClaimRig();
   r.hands[0] = "6z 2378b 2389c 2378d 4z";  // the Green dragon in place of 5c
   r.back = "5d 9d";
@@ -170,7 +170,7 @@ TEST_F(TableTest, GreenDragonIsLaidOutNeverThrown) {
   EXPECT_EQ(table->TurnSeat(), 0);
 }
 
-TEST_F(TableTest, TimedOutSeatsArePlayedByTheTable) {
+TEST_F(ServerTable, TimedOutSeatsArePlayedByTheTable) {
   RoomRules rules;
   rules.turnSeconds = 10;
   SetUpTable(ClaimRig(), {H, H, H, H}, rules);
@@ -190,7 +190,7 @@ TEST_F(TableTest, TimedOutSeatsArePlayedByTheTable) {
   EXPECT_EQ(table->TurnSeat(), 2);
 }
 
-TEST_F(TableTest, RobotsFillSeatsAndAnswerAtOnce) {
+TEST_F(ServerTable, RobotsFillSeatsAndAnswerAtOnce) {
   SetUpTable(ClaimRig(), {H, R, R, R});
   Send(0, DiscardFrame(0, "5c"));
   // The robot at seat 3 wins on the discard at once.
@@ -198,7 +198,7 @@ TEST_F(TableTest, RobotsFillSeatsAndAnswerAtOnce) {
   EXPECT_EQ(table->LastOutcome().winner, 3);
 }
 
-TEST_F(TableTest, RobbingAKong) {
+TEST_F(ServerTable, RobbingAKong) {
   Rig r;
   r.hands = {"3b 789b 2389c 2378d 45z", "33b 5c 19b 129d 1234z 7z", "12b 456c 789c 111d 99d",
              "45b 67c 45d 2345z 777z"};
@@ -234,7 +234,7 @@ TEST_F(TableTest, RobbingAKong) {
   CheckTiles();
 }
 
-TEST_F(TableTest, FollowTheDealer) {
+TEST_F(ServerTable, FollowTheDealer) {
   Rig r;
   r.hands = {"1z 789b 2389c 2378d 45z", "1z 5c 139b 129d 234z 57z", "1z 12b 456c 789c 11d 99d",
              "1z 45b 67c 45d 235z 777z"};
@@ -253,7 +253,7 @@ TEST_F(TableTest, FollowTheDealer) {
   EXPECT_EQ(marks, (std::vector<int>{0, 0, 0, 3}));
 }
 
-TEST_F(TableTest, SettlementFramesMatchTheCoins) {
+TEST_F(ServerTable, SettlementFramesMatchTheCoins) {
   RoomRules rules;
   rules.feePercent = 10;
   rules.baseStake = 20;
@@ -313,7 +313,7 @@ namespace {
 
 using namespace orvl::server::testing;
 
-TEST_F(TableTest, APlayerWhoLeavesIsPlayedByARobot) {
+TEST_F(ServerTable, APlayerWhoLeavesIsPlayedByARobot) {
   SetUpTable(ClaimRig(), {SeatKind::Human, SeatKind::Human, SeatKind::Human, SeatKind::Human});
   Drain();
   Send(0, ClientFrame(16, 0, 0, 0, 0, 0));  // the dealer leaves on its own turn
