@@ -224,3 +224,69 @@ TEST(ServerSim, RandomFramesNeverBreakATable) {
 
 }  // namespace
 }  // namespace orvl::server
+
+namespace orvl::server {
+namespace {
+
+// Each client keeps its own wall pointers from the dice and the draws it sees; the tile it is
+// told it drew must be the one the server laid at that picture of the wall.
+TEST(ServerSim, ClientWallPointersFindTheDealtTiles) {
+  RoomRules rules;
+  rules.autoNextHand = false;
+  rules.framesForRobots = true;
+  Table t(rules, 17);
+  for (int s = 0; s < 4; ++s) t.SetSeat(s, SeatKind::Robot, {"r", "", 1'000'000});
+  Rng rng(123);
+  int checked = 0, replacements = 0;
+  for (int h = 0; h < 200; ++h) {
+    Wall w;
+    w.Shuffle(rng);
+    std::array<TileCode, kTiles> ring{};
+    for (int q = 0; q < kTiles; ++q) ring[static_cast<std::size_t>(q)] = w.At(q);
+    std::array<int, 4> dice{1 + rng.Below(6), 1 + rng.Below(6), 1 + rng.Below(6), 1 + rng.Below(6)};
+    t.RigNextHand(ring, dice, rng.Below(4));
+    ASSERT_TRUE(t.StartHand());
+    for (int k = 0; k < 4; ++k) {
+      int front = 0, back = 0;
+      bool fromHead = true;
+      auto tileAt = [&](int image) { return ring[static_cast<std::size_t>(((image - 34 * k) % kTiles + kTiles) % kTiles)]; };
+      for (const auto& f : t.TakeFrames(k)) {
+        wire::Instruction in = wire::DecodeReceived(f);
+        int seat = BitIndex(in.seat & 15);
+        if (in.number == 4) {
+          int dealerView = (k - seat + 4) % 4;
+          front = ClientWallFront(dealerView, {in.value[0], in.value[1], in.value[2], in.value[3]});
+          back = (front + 134) % kTiles;
+          fromHead = true;
+        } else if (in.number == 1) {
+          for (std::size_t i = 0; i < 12; ++i) {
+            if (seat == k) {
+              ASSERT_EQ(f[16 + i], tileAt(front)) << "hand " << h;
+            }
+            front = (front + 1) % kTiles;
+          }
+          checked += seat == k ? 12 : 0;
+        } else if (in.number == 5) {
+          int image = fromHead ? front : back;
+          if (seat == k) {
+            ASSERT_EQ(in.value[3], tileAt(image)) << "hand " << h;
+            ++checked;
+            replacements += !fromHead;
+          }
+          if (fromHead) front = (front + 1) % kTiles;
+          else back = NextBack(back);
+          fromHead = true;
+        } else if (in.number == 7 && (in.value[0] == 16 || in.value[0] == 32 || in.value[0] == 64)) {
+          fromHead = false;
+        } else if (in.number == 14) {
+          ASSERT_EQ(in.value[3], tileAt(back));  // the indicator lies at the next replacement
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 200 * 4 * 13);
+  EXPECT_GT(replacements, 0);
+}
+
+}  // namespace
+}  // namespace orvl::server

@@ -96,7 +96,11 @@ TEST_F(ServerTable, ClaimPriorities) {
       EXPECT_EQ(first.seat, SeatBitOf(c.claimer));
       EXPECT_EQ(first.value[0], c.subCode);
     }
-    if (c.subCode == 4) EXPECT_EQ(first.value, (std::array<std::int16_t, 4>{4, T("4c"), T("6c"), T("5c")}));
+    if (c.subCode == 4) {
+      EXPECT_EQ(first.value[1], T("4c"));
+      EXPECT_EQ(first.value[2], T("6c"));
+      EXPECT_EQ(first.value[3], T("5c"));
+    }
     if (c.subCode == 128) {
       EXPECT_EQ(table->LastOutcome().end, EndKind::Discard);
       EXPECT_EQ(table->LastOutcome().payer, 0);
@@ -289,7 +293,9 @@ TEST_F(ServerTable, SettlementFramesMatchTheCoins) {
       EXPECT_EQ(fr[44] == 2 ? -score : score, delta);
       EXPECT_EQ(fr[86], 10);
       EXPECT_EQ(fr[28], seat == 0 ? 1 : 0);  // the dealer
-      if (seat == 0) EXPECT_EQ(fr[30], 1);   // threw the winning tile
+      if (seat == 0) {
+        EXPECT_EQ(fr[30], 1);  // threw the winning tile
+      }
       if (seat == 3) {
         EXPECT_EQ(fr[30], 0);  // won on a discard
         EXPECT_NE(fr[18], 0);
