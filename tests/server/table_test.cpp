@@ -1,6 +1,8 @@
 // The table state machine: frames of a hand, claim priorities, validation, timeouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "table_fixture.h"
 
 namespace orvl::server {
@@ -331,6 +333,42 @@ TEST_F(ServerTable, APlayerWhoLeavesIsPlayedByARobot) {
   ASSERT_FALSE(f.empty());
   EXPECT_EQ(f[0][3], 2);
   EXPECT_EQ(f[0][6], 1);
+}
+
+}  // namespace
+}  // namespace orvl::server
+
+namespace orvl::server {
+namespace {
+
+using namespace orvl::server::testing;
+
+TEST_F(ServerTable, WallRunsOutIntoADrawnHand) {
+  // Four absent humans: the table throws every drawn tile for them and never wins for them.
+  RoomRules rules;
+  rules.turnSeconds = 5;
+  SetUpTable(ClaimRig(), {SeatKind::Human, SeatKind::Human, SeatKind::Human, SeatKind::Human}, rules);
+  std::vector<wire::Frame> seen;
+  for (int i = 0; i < 400 && table->CurrentPhase() != Phase::Continue; ++i) {
+    table->Advance(5000);
+    CheckTiles();
+    for (auto& f : table->TakeFrames(0)) seen.push_back(f);
+  }
+  ASSERT_EQ(table->CurrentPhase(), Phase::Continue);
+  EXPECT_EQ(table->LastOutcome().end, EndKind::Drawn);
+  EXPECT_LE(table->WallRemaining(), 1);
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(table->Coins(s), 10000);
+  std::vector<int> n = Numbers(seen);
+  EXPECT_EQ(std::count(n.begin(), n.end(), 9), 4);
+  EXPECT_EQ(std::count(n.begin(), n.end(), 17), 0);  // no settlement detail after a drawn hand
+  EXPECT_EQ(n.back(), 16);
+  for (auto& f : seen) {
+    if (f[3] == 9) EXPECT_EQ(wire::GetLE(f, 16, 8), 0u);
+  }
+  // The dealer deals again.
+  table->RigNextHand(BuildRing(ClaimRig()), {1, 2, 3, 4}, 0);
+  ASSERT_TRUE(table->StartHand());
+  EXPECT_EQ(table->LastOutcome().streak, 2);
 }
 
 }  // namespace
