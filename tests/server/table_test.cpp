@@ -363,7 +363,9 @@ TEST_F(ServerTable, WallRunsOutIntoADrawnHand) {
   EXPECT_EQ(std::count(n.begin(), n.end(), 17), 0);  // no settlement detail after a drawn hand
   EXPECT_EQ(n.back(), 16);
   for (auto& f : seen) {
-    if (f[3] == 9) EXPECT_EQ(wire::GetLE(f, 16, 8), 0u);
+    if (f[3] == 9) {
+      EXPECT_EQ(wire::GetLE(f, 16, 8), 0u);
+    }
   }
   // The dealer deals again.
   table->RigNextHand(BuildRing(ClaimRig()), {1, 2, 3, 4}, 0);
