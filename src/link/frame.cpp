@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "text/gbk.h"
+
 namespace orvl::wire {
 
 void PutValue(Frame& f, int k, std::int16_t v) {
@@ -51,6 +53,22 @@ Instruction DecodeSent(const Frame& f) {
   for (std::size_t k = 0; k < 4; ++k)
     ins.value[k] = Signed16(f[off::kValues + 2 * k], f[off::kValues + 2 * k + 1]);
   return ins;
+}
+
+namespace {
+constexpr std::size_t kPropsLength = 236;  // four bytes, big-endian
+constexpr std::size_t kChatTextEnd = 216;  // chat text: offsets 16..215
+}  // namespace
+
+bool IsPropsMessage(const Frame& f) {
+  const std::uint32_t len = GetBE32(f, kPropsLength);
+  return len == kFrameSize || len == off::kLinkTag;
+}
+
+std::string ChatText(const Frame& f) {
+  std::span<const std::uint8_t> m(f);
+  return text::DoubleByteAwareText(m.subspan(off::kBody, kChatTextEnd - off::kBody),
+                                   m.subspan(kChatTextEnd));
 }
 
 std::uint64_t GetLE(std::span<const std::uint8_t> f, std::size_t at, std::size_t width) {

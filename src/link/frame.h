@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace orvl::wire {
 
@@ -39,6 +40,12 @@ void PutValue(Frame& f, int k, std::int16_t v);
 Instruction DecodeReceived(const Frame& f);
 // Decodes a frame the way its sender packed it (all 16 bits, signed): what the server reads.
 Instruction DecodeSent(const Frame& f);
+
+// Instruction 19 carries a props message when bytes 236..239 (big-endian) hold 272 or 260,
+// and a chat line otherwise.
+bool IsPropsMessage(const Frame& f);
+// The chat line's text: offsets 16..215 as double-byte-aware GBK, in UTF-8.
+std::string ChatText(const Frame& f);
 
 // Little-endian numbers inside bodies, bounds-checked (throw std::out_of_range).
 std::uint64_t GetLE(std::span<const std::uint8_t> f, std::size_t at, std::size_t width);

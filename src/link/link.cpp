@@ -12,9 +12,6 @@ constexpr int kKeepAliveMs = 5000;
 constexpr int kBongMs = 50;
 constexpr int kWatchdogLimit = 4999;  // receive runs in a hand without a frame
 constexpr std::size_t kChatChars = 100;
-constexpr std::size_t kChatTextEnd = 216;  // received chat text: offsets 16..215
-constexpr std::size_t kPropsLength = 236;  // big-endian length that marks a props frame
-constexpr std::uint32_t kPropsLengths[] = {272, 260};
 // Held props frames: instruction 45 with value(0)'s two bytes in these ranges.
 constexpr std::uint8_t kSmokeHi = 4, kSmokeLoFirst = 8, kSmokeLoLast = 15;
 constexpr std::uint8_t kSmokeFxHi = 12, kSmokeFxLoFirst = 16, kSmokeFxLoLast = 23;
@@ -48,8 +45,7 @@ void Link::ResetPumpState() {
 void Link::Enqueue(const wire::Frame& f) {
   // The ring holds 127 frames before its waiting count wraps: a frame beyond that is
   // dropped rather than corrupting the queue, which still drains.
-  if (SendRing.Waiting() + wire::kFrameSize < kRingSize)
-    for (auto b : f) SendRing.Put(b);
+  if (SendRing.Waiting() + wire::kFrameSize < kRingSize) SendRing.Write(f);
   SendPending.Set();
 }
 
@@ -88,14 +84,11 @@ void Link::ParseFrame() {
     });
   } else if (info.number == 19) {
     c_.BestEffort([&] {
-      const std::uint32_t len = wire::GetBE32(m, kPropsLength);
-      if (len == kPropsLengths[0] || len == kPropsLengths[1]) {
+      if (wire::IsPropsMessage(Msg)) {
         c_.props.RecMsg(Msg);
       } else {
-        std::string said = text::DoubleByteAwareText(
-            m.subspan(wire::off::kBody, kChatTextEnd - wire::off::kBody),
-            m.subspan(kChatTextEnd));
-        c_.chat.ReceiveChat(info.seat, said, info.value[0], info.value[2], info.value[3]);
+        c_.chat.ReceiveChat(info.seat, wire::ChatText(Msg), info.value[0], info.value[2],
+                            info.value[3]);
       }
     });
   }

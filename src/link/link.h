@@ -26,6 +26,13 @@ struct Ring {
     write = (write + 1) % N;
     return write != read;
   }
+  // Appends bytes that are known to fit (wraps if it must).
+  void Write(std::span<const std::uint8_t> in) {
+    const std::size_t first = std::min(in.size(), N - write);
+    std::copy_n(in.begin(), first, bytes.begin() + static_cast<std::ptrdiff_t>(write));
+    std::copy(in.begin() + static_cast<std::ptrdiff_t>(first), in.end(), bytes.begin());
+    write = (write + in.size()) % N;
+  }
   // Copies the frame at the read position without moving it (wraps if it must).
   void Peek(wire::Frame& out) const {
     const std::size_t first = std::min(out.size(), N - read % N);

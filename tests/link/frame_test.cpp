@@ -143,28 +143,39 @@ TEST_F(LinkTest, ParsingSeatNamesChatAndPropsMessages) {
   ParseNow(FrameOf(3).Seat(4).Latin1(16, "0123456789abcdefXYZ", 19));  // no terminator
   EXPECT_EQ(t->st.SeatNames[2], "bob0123456789abcdef");
 
-  auto status = [&] { return t->scene[t->view.Sysmsg[1]].lines.at(0); };
-  ParseNow(FrameOf(19).Seat(1).Gbk(16, "你好abcd", 8).Byte(30, 'z'));
-  EXPECT_THAT(status(), HasSubstr("你好abcd"));
-  EXPECT_THAT(status(), Not(HasSubstr("z")));
+}
 
-  // A text area without a terminator ends at its field; its last lead byte takes a trail
-  // byte from beyond the field.
+TEST(FrameCodec, ChatTextEndsAtItsTerminatorOrItsField) {
+  EXPECT_EQ(wire::ChatText(FrameOf(19).Gbk(16, "你好abcd", 8).Byte(30, 'z')), "你好abcd");
+
+  // No terminator: the text runs to the end of its field, and a lead byte in its last
+  // place takes its trail byte from beyond the field.
   FrameOf full(19);
   for (std::size_t at = 16; at < 216; at += 2) full.Byte(at, 'x').Byte(at + 1, 'y');
   full.Byte(215, 0xD6).Byte(216, 0xD0);
-  ParseNow(full);
   std::string expected;
   for (int i = 0; i < 99; ++i) expected += "xy";
-  EXPECT_THAT(status(), HasSubstr(expected + "x中"));
+  EXPECT_EQ(wire::ChatText(full), expected + "x中");
+}
 
-  // Length 272 or 260 at 236..239 marks a props message: no chat is shown.
-  for (std::uint32_t len : {272u, 260u}) {
-    ParseNow(FrameOf(19).Gbk(16, "props", 200).BE32(236, len));
-    EXPECT_THAT(status(), Not(HasSubstr("props")));
+TEST(FrameCodec, PropsLengthMarksAPropsMessage) {
+  for (std::uint32_t len : {272u, 260u, 271u, 0u, 0x10010000u}) {
+    SCOPED_TRACE(len);
+    EXPECT_EQ(wire::IsPropsMessage(FrameOf(19).BE32(236, len)), len == 272 || len == 260);
   }
-  ParseNow(FrameOf(19).Gbk(16, "chat", 200).BE32(236, 271));
-  EXPECT_THAT(status(), HasSubstr("chat"));
+}
+
+TEST_F(LinkTest, ChatLinesReachTheChatAndPropsMessagesDoNot) {
+  auto shown = [&] {
+    std::string all;
+    for (auto id : t->view.Sysmsg)
+      for (const auto& line : t->scene[id].lines) all += line + "\n";
+    return all;
+  };
+  ParseNow(FrameOf(19).Seat(1).Gbk(16, "props", 200).BE32(236, 272));
+  EXPECT_THAT(shown(), Not(HasSubstr("props")));
+  ParseNow(FrameOf(19).Seat(1).Gbk(16, "hello", 200).BE32(236, 271));
+  EXPECT_THAT(shown(), HasSubstr("hello"));
 }
 
 }  // namespace
