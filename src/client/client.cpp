@@ -19,7 +19,9 @@ Client::Client(Ports p)
       play(*this),
       chat(*this),
       props(*this),
-      video(*this) {}
+      video(*this),
+      results(*this),
+      windowShell(*this) {}
 
 void Client::Finish(const ProgramEnd& end) {
   ended_ = true;
@@ -136,7 +138,7 @@ void Client::Startup(std::string_view commandLine) {
     ports.window.SetGeometry(geometry);
     link.ResetPumpState();
     st.AwaitingLogin = false;
-    ChatGateOpen = true;
+    chat.ChatReady = true;
     SoundOn = MusicOn = true;
     BestEffort([&] {
       if (!ports.sound.Open()) SoundOn = false;
@@ -185,6 +187,8 @@ void Client::Startup(std::string_view commandLine) {
     }
     view.LayoutPlayArea();
     CreateDialogs();
+    chat.CreateWindows();
+    windowShell.Setup();
     st.custom[0].seat = 0;
     st.Reconnected = false;
     st.GameOverShown = false;
@@ -200,10 +204,7 @@ void Client::OnTimer(TimerId id) {
     switch (id) {
       case TimerId::Bong: link.Pump(); break;
       case TimerId::KeepAlive: link.KeepAliveTick(); break;
-      case TimerId::ChatGate:
-        ports.scheduler.StopTimer(TimerId::ChatGate);
-        ChatGateOpen = true;
-        break;
+      case TimerId::ChatGate: chat.OnGateTimer(); break;
       default: break;
     }
     ports.window.SceneChanged();
@@ -301,6 +302,7 @@ void Client::ResetClient() {
     st.userinfo[static_cast<std::size_t>(v)].ClearProfile();
   }
   view.ClearSeatBoxes();
+  results.ClearBoards();
   st.OthersSeated = 0;
   st.InHand = false;
   st.TimeoutCount = 0;

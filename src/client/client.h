@@ -17,9 +17,11 @@
 #include "chat/chat.h"
 #include "game/play.h"
 #include "props/props.h"
+#include "results/results.h"
 #include "protocol/dispatcher.h"
 #include "table/scene.h"
 #include "table/view.h"
+#include "table/window_shell.h"
 #include "video/video.h"
 
 namespace orvl {
@@ -111,7 +113,6 @@ class Client {
   std::string LobbyTitle;
   bool VideoEnabled = false;
   bool SoundOn = false, MusicOn = false;
-  bool ChatGateOpen = true;
   bool HoldDepartures = false;
 
   Link link;
@@ -121,6 +122,8 @@ class Client {
   Chat chat;
   Props props;
   Video video;
+  Results results;
+  WindowShell windowShell;
 
  private:
   template <typename F>

@@ -15,6 +15,7 @@ enum class MouseButton { Left, Right, Middle };
 enum Key : int {
   kKeyBackspace = 8,
   kKeyReturn = 13,
+  kKeyAlt = 18,
   kKeyEscape = 27,
   kKeyF1 = 112,
   kKeyF6 = 117,

@@ -15,5 +15,6 @@ void Play::OnTurnNotice() {}
 void Play::OnClaim() {}
 void Play::OnWildTile() {}
 void Play::OnReveal() {}
+void Play::OnRightPass() {}
 
 }  // namespace orvl

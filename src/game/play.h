@@ -32,6 +32,9 @@ class Play {
   void OnWildTile();     // 14
   void OnReveal();       // 15
 
+  // The right mouse button released over the table: the pass shortcut.
+  void OnRightPass();
+
  private:
   Client& c_;
 };

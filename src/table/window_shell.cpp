@@ -1,0 +1,265 @@
+#include "table/window_shell.h"
+
+#include "client/client.h"
+
+namespace orvl {
+
+namespace {
+constexpr const char* kTooltips[9] = {
+    "发送信息，快捷键为回车键", "点击打开聊天窗口",     "点击开始新一局游戏",
+    "游戏的基本设置",           "最小化窗口，快捷键为F1", "可以查看当前牌局详细结果",
+    "可以查看本次游戏的所有牌局详细结果", "点击这里了解游戏规则", "退出游戏"};
+constexpr const char* kRulesPath = "/gameinfo/orvl/index.php";
+constexpr int kKeyC = 'C';
+
+// AnNiuIds entries of button k: normal, highlighted (button 2 picks start or continue).
+int NormalEntry(int k) { return k < 3 ? 2 * k : 2 * k + 2; }
+}  // namespace
+
+void WindowShell::Setup() {
+  auto& v = c_.view;
+  for (int k = 0; k < 9; ++k) {
+    auto id = v.AnNiu.at(static_cast<std::size_t>(k));
+    if (id == table::kNoElem) continue;
+    c_.scene[id].tooltip = kTooltips[k];
+    c_.scene[id].cursor = table::Cursor::Hand;
+    c_.input.On(id, {.down = [this, k](MouseButton b, int, int) {
+                       if (b == MouseButton::Left) BarClick(k);
+                     },
+                     .enter = [this, k] { BarHover(k); }});
+  }
+  if (v.Pic1 != table::kNoElem) {
+    c_.input.On(v.Pic1, {.down = [this](MouseButton b, int, int) {
+                           if (b == MouseButton::Left) HidePopups(true);
+                         },
+                         .up = [this](MouseButton b) {
+                           if (b == MouseButton::Right) c_.play.OnRightPass();
+                         },
+                         .enter = [this] {
+                           c_.BestEffort([&] { UnlightBar(); });
+                           c_.BestEffort([&] {
+                             if (hideInformation) hideInformation();
+                           });
+                         }});
+  }
+  auto previous = c_.input.key;
+  c_.input.key = [this, previous](int key, bool alt) {
+    if (previous && previous(key, alt)) return true;
+    return KeyDown(key, alt);
+  };
+  c_.onRestored = [this] { WindowRestored(); };
+  if (SiteBase.empty()) SiteBase = "http://" + c_.params.ServerHost;
+}
+
+int WindowShell::StartPicture(bool lit) const {
+  const bool start = c_.st.FreshMatch && c_.st.juNum <= 0;
+  return c_.view.ids.AnNiuIds.at((start ? 4 : 6) + (lit ? 1 : 0));
+}
+
+void WindowShell::BarHover(int k) {
+  auto& v = c_.view;
+  auto i = static_cast<std::size_t>(k);
+  if (!v.AnNiuLit.at(i)) {
+    v.AnNiuLit[i] = true;
+    const int pic = k == 2 ? StartPicture(true) : v.ids.AnNiuIds.at(NormalEntry(k) + 1);
+    v.LoadResourceImage(pic, v.AnNiu.at(i));
+  }
+  c_.scene[v.AnNiu.at(i)].tooltip = kTooltips[k];
+}
+
+void WindowShell::UnlightBar() {
+  auto& v = c_.view;
+  for (std::size_t k = 0; k < 9; ++k) {
+    if (!v.AnNiuLit[k]) continue;
+    v.AnNiuLit[k] = false;
+    const int pic = k == 2 ? StartPicture(false) : v.ids.AnNiuIds.at(NormalEntry(static_cast<int>(k)));
+    v.LoadResourceImage(pic, v.AnNiu[k]);
+  }
+}
+
+void WindowShell::PropsBankClosed() {
+  auto& props = c_.props;
+  if (props.Prop_GameDllState > 0 && props.plugin)
+    c_.BestEffort([&] { props.plugin->setbankstate(2); });
+}
+
+bool WindowShell::FormShown(std::string_view name) const {
+  int f = c_.scene.FindForm(name);
+  return f >= 0 && c_.scene.form(f).visible;
+}
+
+void WindowShell::ShowForm(std::string_view name, bool shown) {
+  int f = c_.scene.FindForm(name);
+  if (f < 0) return;
+  c_.scene.form(f).visible = shown;
+  c_.scene.MarkDirty();
+}
+
+bool WindowShell::ToggleForm(std::string_view name) {
+  const bool show = !FormShown(name);
+  ShowForm(name, show);
+  return show;
+}
+
+void WindowShell::HidePopups(bool includingExit) {
+  for (const char* f : {"frmChat", "frmHuifu", "frmScore", "frmHero", "frmSetting"})
+    ShowForm(f, false);
+  if (includingExit) ShowForm("frmExit", false);
+}
+
+void WindowShell::ToggleExitDialog() {
+  PropsBankClosed();
+  if (FormShown("frmExit")) {
+    ShowForm("frmExit", false);
+  } else {
+    c_.OpenExitDialog();
+  }
+}
+
+void WindowShell::BarClick(int k) {
+  switch (k) {
+    case 0:
+      if (sendChatNow) sendChatNow();
+      break;
+    case 1:
+      if (toggleChat) toggleChat();
+      break;
+    case 2: StartOrContinue(); break;
+    case 3:
+      if (toggleSettings) toggleSettings();
+      PropsBankClosed();
+      break;
+    case 4:
+      c_.ports.window.Minimize();
+      for (const char* f : {"frmHero", "frmScore", "frmChat", "frmSetting"}) ShowForm(f, false);
+      HideKey();
+      break;
+    case 5:
+      if (toggleScore) toggleScore();
+      PropsBankClosed();
+      break;
+    case 6:
+      if (toggleHero) toggleHero();
+      PropsBankClosed();
+      break;
+    case 7: c_.ports.web.OpenExternal(SiteBase + kRulesPath); break;
+    case 8: ToggleExitDialog(); break;
+    default: break;
+  }
+}
+
+void WindowShell::StartOrContinue() {
+  auto& st = c_.st;
+  auto& v = c_.view;
+  ShowForm("frmHero", false);
+  ShowForm("frmScore", false);
+  if (st.GameOverShown) {
+    v.ResetOnLeave();
+    if (c_.ports.lobby.Exists(c_.LobbyTitle)) {
+      c_.ports.window.Minimize();
+      c_.RestoreLobby();
+    } else {
+      c_.EndProgram();
+    }
+    return;
+  }
+  if (v.AnNiuPressed.at(2)) return;
+  st.FreshMatch = false;
+  v.LoadResourceImage(v.ids.AnNiuIds.at(6), v.AnNiu.at(2));
+  if (v.OK[0] != table::kNoElem) {
+    c_.scene.Show(v.OK[0]);
+    c_.scene.BringToFront(v.OK[0]);
+  }
+  c_.link.ContinueRunning = false;
+  c_.scene.Hide(v.Time_Img);
+  c_.scene.Hide(v.Number);
+  v.AnNiuPressed[2] = true;
+  v.ResetForNextHandOnce();
+  c_.dispatcher.SendContinue();
+}
+
+void WindowShell::HideKey() {
+  // The window's own F1: hide and let the lobby come back.
+  c_.st.Hidden = true;
+  if (hideInformation) hideInformation();
+  ShowForm("frmChat", false);
+  ShowForm("frmHuifu", false);
+  c_.ports.window.Minimize();
+  c_.MinimizeLobby();
+}
+
+void WindowShell::F1OnSurface() {
+  auto& st = c_.st;
+  st.Hidden = true;
+  if (hideInformation) hideInformation();
+  for (const char* f : {"frmChat", "frmSetting", "frmExit", "frmHero", "frmScore"})
+    ShowForm(f, false);
+  auto& props = c_.props;
+  if (props.Prop_GameDllState > 0 && props.plugin)
+    c_.BestEffort([&] { props.plugin->SetKeyDown(kKeyF1); });
+  st.TurnSeconds = 0;
+  c_.ports.window.Minimize();
+  c_.MinimizeLobby();
+}
+
+bool WindowShell::KeyDown(int key, bool alt) {
+  if (key == kKeyF1) {
+    AltDown = CDown = false;
+    F1OnSurface();
+    return true;
+  }
+  if (key > kKeyF1 && key <= kKeyF6) {
+    auto& props = c_.props;
+    if (props.Prop_GameDllState > 0 && props.plugin)
+      c_.BestEffort([&] { props.plugin->SetKeyDown(key); });
+    return true;
+  }
+  if (key == kKeyEscape) {
+    AltDown = CDown = false;
+    ToggleExitDialog();
+    return true;
+  }
+  // Alt, then C: the chat history comes up. Any other key breaks the pair.
+  if (key == kKeyAlt) {
+    AltDown = true;
+    CDown = false;
+    return false;
+  }
+  if (key == kKeyC && AltDown) {
+    CDown = true;
+    AltDown = CDown = false;
+    if (showChat) showChat();
+    return true;
+  }
+  AltDown = CDown = false;
+  (void)alt;
+  return false;
+}
+
+void WindowShell::CloseButtonReleased() {
+  if (toggleHero) toggleHero();
+}
+
+void WindowShell::CloseButtonClicked() { BarClick(8); }
+
+void WindowShell::MinimiseButtonClicked() { c_.ports.window.Minimize(); }
+
+void WindowShell::CaptionDragStarted() {
+  for (const char* f : {"frmChat", "frmHuifu", "frmScore", "frmHero", "frmSetting"})
+    ShowForm(f, false);
+}
+
+void WindowShell::WindowRestored() {
+  auto& st = c_.st;
+  if (st.Hidden) {
+    st.TurnSeconds = 8;
+    st.Hidden = false;
+  }
+  c_.MinimizeLobby();
+  st.TimeoutCount = 0;
+  auto& props = c_.props;
+  if (props.Prop_GameDllState > 0 && props.plugin)
+    c_.BestEffort([&] { props.plugin->FixBuffPos(); });
+}
+
+}  // namespace orvl

@@ -1,0 +1,63 @@
+#pragma once
+// The main window around the game: the bar of nine buttons, the keys, the caption buttons,
+// the pointer on the table surface and the small windows the bar opens.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orvl {
+class Client;
+
+class WindowShell {
+ public:
+  explicit WindowShell(Client& c) : c_(c) {}
+
+  // Registers the bar's, the surface's and the keys' handlers (after the layout).
+  void Setup();
+
+  // Bar buttons 0..8: pointer over it, and a click.
+  void BarHover(int k);
+  void BarClick(int k);
+  void UnlightBar();
+
+  // Caption buttons of the painted frame.
+  void CloseButtonReleased();
+  void CloseButtonClicked();
+  void MinimiseButtonClicked();
+  // The drag strip was pressed: the small windows get out of the way.
+  void CaptionDragStarted();
+
+  // The window was restored after being minimised.
+  void WindowRestored();
+
+  bool KeyDown(int key, bool alt);
+
+  // Small windows by name: toggled, shown, hidden (missing ones are skipped).
+  bool ToggleForm(std::string_view name);
+  void ShowForm(std::string_view name, bool shown);
+  bool FormShown(std::string_view name) const;
+
+  bool CaptionHover = false;
+  bool AltDown = false, CDown = false;
+  bool AdFailed = false;
+
+  // Where the game centre's site lives; the rules page is a path below it.
+  std::string SiteBase;
+
+  // Hooks of subsystems that own the windows the bar opens.
+  std::function<void()> toggleChat, showChat, sendChatNow, toggleScore, toggleHero,
+      toggleSettings, hideInformation;
+
+ private:
+  void StartOrContinue();
+  void HideKey();
+  void F1OnSurface();
+  void ToggleExitDialog();
+  void HidePopups(bool includingExit);
+  int StartPicture(bool lit) const;
+  void PropsBankClosed();
+
+  Client& c_;
+};
+
+}  // namespace orvl

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "support/fake_platform.h"
+
+namespace orvl {
+namespace {
+
+using test::TestClient;
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.StartConnected();
+    t.Ticks(4);  // the login goes out first
+    t->st.custom[0].seat = 2;
+    t->windowShell.toggleHero = [this] { ++heroToggles; };
+    t->windowShell.showChat = [this] { ++chatShown; };
+  }
+  // Moves the pointer to the middle of an element.
+  void PointAt(table::ElemId id) {
+    const auto& r = t->scene[id].rect;
+    t->OnMouseMove(0, r.x + r.w / 2, r.y + r.h / 2);
+  }
+  void Click(table::ElemId id) {
+    const auto& r = t->scene[id].rect;
+    t->OnMouseDown(0, r.x + r.w / 2, r.y + r.h / 2, MouseButton::Left);
+  }
+  int Picture(table::ElemId id) { return t->scene[id].picture; }
+  // A point of the table surface that no other element covers.
+  void PointAtSurface() { t->OnMouseMove(0, 500, 300); }
+
+  TestClient t;
+  int heroToggles = 0, chatShown = 0;
+};
+
+TEST_F(Shell, BarButtonsLightUpAndGoOut) {
+  auto chat = t->view.AnNiu[1];
+  const int normal = Picture(chat);
+  PointAt(chat);
+  EXPECT_EQ(Picture(chat), t->view.ids.AnNiuIds[3]);
+  EXPECT_TRUE(t->view.AnNiuLit[1]);
+  EXPECT_EQ(t->scene[chat].tooltip, "点击打开聊天窗口");
+  PointAtSurface();
+  EXPECT_EQ(Picture(chat), normal);
+  EXPECT_FALSE(t->view.AnNiuLit[1]);
+}
+
+TEST_F(Shell, StartButtonPicturesFollowTheMatch) {
+  auto start = t->view.AnNiu[2];
+  t->view.AnNiuPressed[2] = false;
+  PointAt(start);
+  EXPECT_EQ(Picture(start), t->view.ids.AnNiuIds[5]);  // start, highlighted
+  t.fake.socket.raw.clear();
+  Click(start);
+  EXPECT_TRUE(t->view.AnNiuPressed[2]);
+  EXPECT_FALSE(t->st.FreshMatch);
+  PointAtSurface();
+  EXPECT_EQ(Picture(start), t->view.ids.AnNiuIds[6]);  // continue from now on
+  PointAt(start);
+  EXPECT_EQ(Picture(start), t->view.ids.AnNiuIds[7]);
+  // The press queued the continue instruction; the pump sends it.
+  t.Ticks(2);
+  auto frames = t.fake.socket.Frames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0][3], 16);
+  EXPECT_EQ(frames[0][6], 2);
+  EXPECT_EQ(frames[0][15], 1);
+  // Locked now: a second press sends nothing.
+  Click(start);
+  t.Ticks(2);
+  EXPECT_EQ(t.fake.socket.Frames().size(), 1u);
+}
+
+TEST_F(Shell, CloseButtonTogglesHistoryThenOpensExit) {
+  t->windowShell.CloseButtonReleased();
+  t->windowShell.CloseButtonClicked();
+  EXPECT_EQ(heroToggles, 1);
+  EXPECT_TRUE(t->scene.form(t->frmExit).visible);
+}
+
+TEST_F(Shell, EscapeTogglesTheExitDialog) {
+  t->st.InHand = true;
+  t->OnKeyDown(kKeyEscape, false);
+  EXPECT_TRUE(t->scene.form(t->frmExit).visible);
+  EXPECT_TRUE(t->scene[t->dialog.exitWarning].visible);
+  t->OnKeyDown(kKeyEscape, false);
+  EXPECT_FALSE(t->scene.form(t->frmExit).visible);
+}
+
+TEST_F(Shell, AltThenCOpensTheChatHistory) {
+  t->OnKeyDown(kKeyAlt, true);
+  t->OnKeyDown('C', true);
+  EXPECT_EQ(chatShown, 1);
+  t->OnKeyDown(kKeyAlt, true);
+  t->OnKeyDown('X', false);
+  t->OnKeyDown('C', false);
+  EXPECT_EQ(chatShown, 1);
+}
+
+TEST_F(Shell, F1HidesAndRestoringEndsIt) {
+  t->OnKeyDown(kKeyF1, false);
+  EXPECT_TRUE(t->st.Hidden);
+  EXPECT_EQ(t->st.TurnSeconds, 0);
+  EXPECT_TRUE(t.fake.window.minimized);
+  EXPECT_FALSE(t.fake.lobby.minimizes.empty());
+  t->st.TimeoutCount = 2;
+  t->OnWindowRestored();
+  EXPECT_FALSE(t->st.Hidden);
+  EXPECT_EQ(t->st.TurnSeconds, 8);
+  EXPECT_EQ(t->st.TimeoutCount, 0);
+  // Without a lobby, restoring the window ends the client.
+  t.fake.lobby.exists = false;
+  t->OnWindowRestored();
+  EXPECT_TRUE(t->Ended());
+}
+
+TEST_F(Shell, RulesPageOpensWithTheSystemHandler) {
+  Click(t->view.AnNiu[7]);
+  ASSERT_EQ(t.fake.web.opened.size(), 1u);
+  EXPECT_EQ(t.fake.web.opened[0], "http://127.0.0.1/gameinfo/orvl/index.php");
+}
+
+}  // namespace
+}  // namespace orvl
