@@ -98,8 +98,7 @@ Bytes Utf8ToGbk(std::string_view utf8) {
     }
     UChar u16[2];
     int32_t n = 0;
-    UBool error = false;
-    U16_APPEND(u16, n, 2, static_cast<UChar32>(cp), error);
+    U16_APPEND_UNSAFE(u16, n, static_cast<UChar32>(cp));
     char buf[8];
     UErrorCode err = U_ZERO_ERROR;
     ucnv_resetFromUnicode(c);
