@@ -7,13 +7,15 @@ namespace orvl::route {
 // Entry points whose owners have not filled them in yet do nothing: the table then simply
 // lacks that part of the picture, which is what their absence means for the player.
 
-void OnHandResult(Client&) {}
-void OnSettlement(Client&) {}
-void ClearMatchTotals(Client&) {}
-void SetBoardPlayer(Client&, int, const std::string&, int) {}
-void ShowHeroBoard(Client&) {}
-void ShowScoreBoard(Client&) {}
-void HideScoreBoard(Client&) {}
+void OnHandResult(Client& c) { c.results.OnHandResult(); }
+void OnSettlement(Client& c) { c.results.OnSettlement(); }
+void ClearMatchTotals(Client& c) { c.results.ClearMatchTotals(); }
+void SetBoardPlayer(Client& c, int view, const std::string& name, int portrait) {
+  c.results.SetBoardPlayer(view, name, portrait);
+}
+void ShowHeroBoard(Client& c) { c.results.ShowHeroBoard(); }
+void ShowScoreBoard(Client& c) { c.results.ShowScoreBoard(); }
+void HideScoreBoard(Client& c) { c.results.HideScoreBoard(); }
 
 void OnReconnectReply(Client&) {}
 

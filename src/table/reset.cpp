@@ -97,6 +97,7 @@ void TableView::ResetHandState() {
   RightDiscards.fill(0);
   RightDiscardCount = 0;
   c_.play.WinnerSeat = -1;
+  c_.results.ResetHand();
   c_.st.InHand = false;
 }
 
