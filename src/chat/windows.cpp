@@ -81,6 +81,19 @@ void Chat::CreateWindows() {
   in.On(List1, onList(List1, 1));
   in.On(List2, onList(List2, 2));
 
+  // The table's elements that open the windows or start a whisper, and the bar's hooks.
+  const auto& v = c_.view;
+  auto onTable = [&](table::ElemId id, std::function<void()> f) {
+    if (id != table::kNoElem) in.On(id, onDown(std::move(f)));
+  };
+  onTable(v.Lbchat, [this] { ToggleHistory(); });
+  onTable(v.imgword1, [this] { TogglePhrases(1); });
+  onTable(v.imgword2, [this] { TogglePhrases(2); });
+  for (int i = 1; i <= 3; ++i) onTable(v.Tou[static_cast<std::size_t>(i)], [this, i] { StartWhisper(i); });
+  c_.windowShell.toggleChat = [this] { ToggleHistory(); };
+  c_.windowShell.showChat = [this] { ShowHistory(); };
+  c_.windowShell.sendChatNow = [this] { SendChat(false); };
+
   // Chat takes its keys first and hands the rest to whoever had the keys before.
   in.key = [this, next = std::move(in.key)](int key, bool alt) {
     if (OnKey(key, alt)) return true;

@@ -167,3 +167,34 @@ TEST(ChatKeys, ChatChainsBeforeAnEarlierKeyHandler) {
 
 }  // namespace
 }  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+// A left click in the middle of a table element.
+void Click(TestClient& t, table::ElemId id) {
+  const auto& r = t->scene[id].rect;
+  t->OnMouseDown(0, r.x + r.w / 2, r.y + r.h / 2, MouseButton::Left);
+  t->OnMouseUp(0, r.x + r.w / 2, r.y + r.h / 2, MouseButton::Left);
+}
+
+TEST_F(ChatTest, TableElementsOpenTheWindowsAndStartWhispers) {
+  const auto& v = t->view;
+  Click(t, v.Tou[3]);
+  EXPECT_EQ(Box(), "你对Lily说: ");
+  Click(t, v.imgword2);
+  EXPECT_TRUE(t->scene.form(chat().frmPhrase).visible);
+  EXPECT_TRUE(El(chat().List2).visible);
+  Click(t, v.Lbchat);
+  EXPECT_TRUE(t->scene.form(chat().frmChat).visible);
+  Click(t, v.AnNiu[1]);  // the bar's chat button toggles it back
+  EXPECT_FALSE(t->scene.form(chat().frmChat).visible);
+  Type("你对Lily说: 嗨");
+  Click(t, v.AnNiu[0]);  // the send button
+  auto sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(TextOf(sent[0]), "小明对Lily说: 嗨");
+}
+
+}  // namespace
+}  // namespace orvl::test
