@@ -102,7 +102,9 @@ void Link::OnData(std::span<const std::uint8_t> bytes) {
   if (DirectMode) {
     for (auto b : bytes)
       if (!RecvRing.Put(b)) full();
-    if (!bytes.empty()) RecvPending.Set();
+    // A steady stream must not keep postponing the receive task: only an idle task
+    // starts its count again.
+    if (!bytes.empty() && !RecvPending.on) RecvPending.Set();
   } else {
     for (auto b : bytes)
       if (!ProxyRing.Put(b)) full();

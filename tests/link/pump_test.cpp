@@ -43,6 +43,18 @@ TEST_F(LinkTest, ThreeFramesArrivingTogetherGoOnThreeConsecutiveTicks) {
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 3, 3}));
 }
 
+TEST_F(LinkTest, AByteEveryTickDoesNotStarveTheReceiveTask) {
+  // A peer that keeps sending (a busy table) must not postpone dispatch forever.
+  auto bytes = Stream({Tagged(44, 1), Tagged(44, 2)});
+  t->OnSocketData(std::span(bytes).first(wire::kFrameSize));
+  for (std::size_t at = wire::kFrameSize; at < bytes.size(); ++at) {
+    t->OnSocketData(std::span(bytes).subspan(at, 1));
+    t.Ticks(1);
+    if (at - wire::kFrameSize > 10) break;
+  }
+  EXPECT_EQ(LastDispatched(), 1);
+}
+
 TEST_F(LinkTest, FramesKeepTheirOrderAcrossTheRingEnd) {
   std::vector<int> seen;
   for (int batch = 0; batch < 2; ++batch) {
