@@ -25,6 +25,9 @@ struct Table::Player {
   SeatInfo info;
   std::unique_ptr<Robot> robot;
   std::vector<wire::Frame> out;
+  std::vector<wire::Frame> watchOut;  // what spectators of this seat see
+  bool away = false;     // a human whose link dropped: played by the robot, frames kept
+  bool watched = false;
   Counts hand{};
   std::array<Meld, 4> melds{};
   int meldCount = 0;
@@ -83,6 +86,7 @@ Action DecodeAction(const wire::Frame& f) {
 Table::Table(RoomRules rules, std::uint64_t seed) : rules_(std::move(rules)), rng_(seed) {
   for (auto& p : players_) p = std::make_unique<Player>();
   rules_.turnSeconds = std::clamp(rules_.turnSeconds, 1, 255);
+  rules_.graceMs = std::clamp(rules_.graceMs, 0, 60'000);
   rules_.continueSeconds = std::max(rules_.continueSeconds, 0);
   rules_.robotDelayMs = std::max(rules_.robotDelayMs, 0);
   // Stakes beyond a trillion could overflow a payment once multiplied.
@@ -110,13 +114,48 @@ void Table::SetSeatKind(int seat, SeatKind kind) {
   if (seat < 0 || seat > 3) return;
   Player& p = *players_[Ix(seat)];
   p.kind = kind;
-  if (kind == SeatKind::Robot && !p.robot) p.robot = MakeSensibleRobot(rng_.Next());
-  if (kind == SeatKind::Robot) {
-    if (phase_ == Phase::Continue) p.continued = true;
-    if (RobotWaiting()) robotDue_ = std::min(robotDue_ < 0 ? now_ : robotDue_, now_ + rules_.robotDelayMs);
-  }
+  p.away = false;
+  if (kind == SeatKind::Robot) HandToRobot(seat);
   p.out.clear();
   Pump();
+}
+
+void Table::HandToRobot(int seat) {
+  Player& p = *players_[Ix(seat)];
+  if (!p.robot) p.robot = MakeSensibleRobot(rng_.Next());
+  if (phase_ == Phase::Continue) p.continued = true;
+  if (RobotWaiting()) robotDue_ = std::min(robotDue_ < 0 ? now_ : robotDue_, now_ + rules_.robotDelayMs);
+}
+
+void Table::SetAway(int seat, bool away) {
+  if (seat < 0 || seat > 3) return;
+  Player& p = *players_[Ix(seat)];
+  if (p.kind != SeatKind::Human || p.away == away) return;
+  p.away = away;
+  if (away) HandToRobot(seat);
+  // Back between hands: the player decides to continue again.
+  if (!away && phase_ == Phase::Continue) p.continued = false;
+  Pump();
+}
+
+bool Table::Away(int seat) const { return seat >= 0 && seat < 4 && players_[Ix(seat)]->away; }
+
+bool Table::PlayedByRobot(int seat) const {
+  const Player& p = *players_[Ix(seat)];
+  return p.kind == SeatKind::Robot || (p.kind == SeatKind::Human && p.away);
+}
+
+void Table::SetWatched(int seat, bool on) {
+  if (seat < 0 || seat > 3) return;
+  players_[Ix(seat)]->watched = on;
+  if (!on) players_[Ix(seat)]->watchOut.clear();
+}
+
+std::vector<wire::Frame> Table::TakeWatchFrames(int seat) {
+  if (seat < 0 || seat > 3) return {};
+  std::vector<wire::Frame> out;
+  out.swap(players_[Ix(seat)]->watchOut);
+  return out;
 }
 
 SeatKind Table::KindOf(int seat) const {
@@ -142,11 +181,23 @@ std::int64_t Table::WealthMultiple() const {
 
 bool Table::Wants(int seat) const {
   const Player& p = *players_[Ix(seat)];
-  return p.kind == SeatKind::Human || (rules_.framesForRobots && p.kind == SeatKind::Robot);
+  return p.kind == SeatKind::Human || p.watched || (rules_.framesForRobots && p.kind == SeatKind::Robot);
 }
 
 void Table::Send(int seat, const wire::Frame& f) {
-  if (Wants(seat)) players_[Ix(seat)]->out.push_back(f);
+  if (!Wants(seat)) return;
+  SendOffer(seat, f);
+  Player& p = *players_[Ix(seat)];
+  if (p.watched) {
+    p.watchOut.push_back(f);
+    // Spectators never get the options of the seat they watch.
+    if (f[wire::off::kNumberLo] == 6) p.watchOut.back()[wire::off::kValues + 1] = 0;
+  }
+}
+
+void Table::SendOffer(int seat, const wire::Frame& f) {
+  Player& p = *players_[Ix(seat)];
+  if (p.kind == SeatKind::Human || (rules_.framesForRobots && p.kind == SeatKind::Robot)) p.out.push_back(f);
 }
 
 void Table::SendAll(const wire::Frame& f) {
@@ -285,7 +336,8 @@ bool Table::StartHand() {
     for (auto& d : dice_) d = 1 + rng_.Below(6);
     wall_.Shuffle(rng_);
   }
-  wall_.Break(RingWallFront(dealer_, dice_));
+  front0_ = RingWallFront(dealer_, dice_);
+  wall_.Break(front0_);
   for (auto& p : players_) p->ResetHand();
   seen_ = {};
   outcome_ = {};
@@ -339,7 +391,7 @@ void Table::BeginTurn(int seat, bool afterDraw) {
   offer_[Ix(seat)] = mask;
   for (int s = 0; s < 4; ++s)
     if (Wants(s)) Send(s, MakeTurnNotice(seat, s == seat ? mask : 0, rules_.turnSeconds));
-  deadline_ = now_ + 1000LL * rules_.turnSeconds;
+  deadline_ = now_ + DecisionMs();
   robotDue_ = now_ + rules_.robotDelayMs;
 }
 
@@ -403,8 +455,8 @@ void Table::OpenClaims(int from, int kind) {
   }
   phase_ = Phase::Claims;
   for (int s = 0; s < 4; ++s)
-    if (offer_[Ix(s)]) Send(s, MakeTurnNotice(s, offer_[Ix(s)], rules_.turnSeconds));
-  deadline_ = now_ + 1000LL * rules_.turnSeconds;
+    if (offer_[Ix(s)]) SendOffer(s, MakeTurnNotice(s, offer_[Ix(s)], rules_.turnSeconds));
+  deadline_ = now_ + DecisionMs();
   robotDue_ = now_ + rules_.robotDelayMs;
 }
 
@@ -564,8 +616,8 @@ bool Table::ApplyInternal(int seat, const Action& a) {
           }
           phase_ = Phase::RobKong;
           for (int s = 0; s < 4; ++s)
-            if (offer_[Ix(s)]) Send(s, MakeTurnNotice(s, offer_[Ix(s)], rules_.turnSeconds));
-          deadline_ = now_ + 1000LL * rules_.turnSeconds;
+            if (offer_[Ix(s)]) SendOffer(s, MakeTurnNotice(s, offer_[Ix(s)], rules_.turnSeconds));
+          deadline_ = now_ + DecisionMs();
           robotDue_ = now_ + rules_.robotDelayMs;
           return true;
         }
@@ -610,7 +662,7 @@ bool Table::Apply(int seat, const Action& a) {
 }
 
 void Table::OnFrame(int seat, const wire::Frame& frame) {
-  if (seat < 0 || seat > 3 || players_[Ix(seat)]->kind != SeatKind::Human) return;
+  if (seat < 0 || seat > 3 || players_[Ix(seat)]->kind != SeatKind::Human || players_[Ix(seat)]->away) return;
   // The seat byte must name the sender.
   if ((frame[wire::off::kSeat] & 15) != SeatBitOf(seat)) return;
   Action a = DecodeAction(frame);
@@ -771,7 +823,7 @@ void Table::FinishHand() {
   offer_ = {};
   answered_ = {};
   ++handsPlayed_;
-  for (auto& p : players_) p->continued = p->kind == SeatKind::Robot;
+  for (int s = 0; s < 4; ++s) players_[Ix(s)]->continued = PlayedByRobot(s);
   SendAll(MakeAskContinue(static_cast<std::uint32_t>(WealthMultiple())));
   deadline_ = now_ + 1000LL * rules_.continueSeconds;
   robotDue_ = -1;
@@ -787,10 +839,10 @@ void Table::StartNextIfReady() {
 // ---- clock, robots and timeouts -----------------------------------------------------------
 
 bool Table::RobotWaiting() const {
-  if (phase_ == Phase::Turn) return players_[Ix(turn_)]->kind == SeatKind::Robot;
+  if (phase_ == Phase::Turn) return PlayedByRobot(turn_);
   if (phase_ == Phase::Claims || phase_ == Phase::RobKong)
     for (int s = 0; s < 4; ++s)
-      if (offer_[Ix(s)] && !answered_[Ix(s)] && players_[Ix(s)]->kind == SeatKind::Robot) return true;
+      if (offer_[Ix(s)] && !answered_[Ix(s)] && PlayedByRobot(s)) return true;
   return false;
 }
 
@@ -825,14 +877,14 @@ Action Table::DefaultTurnAction(int seat) const {
 
 bool Table::RunRobots() {
   if (phase_ == Phase::Turn) {
-    if (players_[Ix(turn_)]->kind != SeatKind::Robot) return false;
+    if (!PlayedByRobot(turn_)) return false;
     int seat = turn_;
     if (!ApplyInternal(seat, RobotDecision(seat))) ApplyInternal(seat, DefaultTurnAction(seat));
     return true;
   }
   if (phase_ == Phase::Claims || phase_ == Phase::RobKong) {
     for (int s = 0; s < 4; ++s) {
-      if (!offer_[Ix(s)] || answered_[Ix(s)] || players_[Ix(s)]->kind != SeatKind::Robot) continue;
+      if (!offer_[Ix(s)] || answered_[Ix(s)] || !PlayedByRobot(s)) continue;
       if (!ApplyInternal(s, RobotDecision(s))) ApplyInternal(s, {ActionKind::Pass});
       return true;
     }
@@ -894,6 +946,60 @@ void Table::Advance(std::int64_t ms) {
   }
   now_ = target;
   Pump();
+}
+
+// ---- spectators ------------------------------------------------------------------------
+
+wire::Frame Table::SpectatorHeader() const {
+  wire::Instruction ins;
+  ins.number = 41;
+  ins.seat = SeatBitOf(dealer_ < 0 ? 0 : dealer_);
+  ins.value = {static_cast<std::int16_t>(dice_[0] + dice_[1]), static_cast<std::int16_t>(dice_[2] + dice_[3]),
+               static_cast<std::int16_t>(Code(wildKind_)), static_cast<std::int16_t>(indicator_)};
+  return wire::PackHeader(ins);
+}
+
+wire::Frame Table::Snapshot(int seat, bool faces) const {
+  const Player& p = *players_.at(Ix(seat));
+  const auto mod = [](int v) { return ((v % kTiles) + kTiles) % kTiles; };
+  const int frontTaken = mod(wall_.Front() - front0_);
+  // The client moves its replacement pointer by this count plus -3 (even) or +1 (odd); the
+  // value is chosen so that it lands on the next replacement position.
+  const int delta = mod(wall_.Back() - (front0_ + 134));
+  const int backCount = delta % 2 ? (delta + 3) % kTiles : (delta + 135) % kTiles;
+  wire::Instruction ins;
+  ins.number = 40;
+  ins.seat = SeatBitOf(seat);
+  ins.count = static_cast<std::uint8_t>(Total(p.river));
+  ins.value = {0, static_cast<std::int16_t>(frontTaken), 0, static_cast<std::int16_t>(backCount)};
+  wire::Frame f = wire::PackHeader(ins);
+  std::size_t at = wire::off::kBody;
+  auto put = [&](std::uint8_t kind, TileCode t) {
+    if (at + 1 >= 64) return;
+    f[at++] = kind;
+    f[at++] = t;
+  };
+  for (int g = 0; g < p.greenGangs; ++g) put(0x20, Code(kGreenKind));
+  for (int i = 0; i < p.meldCount; ++i) {
+    const Meld& m = p.melds[Ix(i)];
+    switch (m.kind) {
+      case MeldKind::Chi:
+        for (int d = 0; d < 3; ++d) put(0x20, Code(m.tile + d));
+        break;
+      case MeldKind::Peng:
+        for (int d = 0; d < 3; ++d) put(0x20, Code(m.tile));
+        break;
+      default:
+        for (int d = 0; d < 4; ++d) put(0x20, Code(m.tile));
+        break;
+    }
+  }
+  std::vector<int> kinds;
+  for (int k = 0; k < kKinds; ++k)
+    for (int n = 0; n < p.hand[Ix(k)]; ++n) kinds.push_back(k);
+  std::stable_sort(kinds.begin(), kinds.end(), [](int a, int b) { return RowOrder(a) < RowOrder(b); });
+  for (int k : kinds) put(0x10, faces ? Code(k) : TileCode{0});
+  return f;
 }
 
 // ---- invariants -------------------------------------------------------------------------

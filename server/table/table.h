@@ -25,6 +25,7 @@ struct RoomRules {
   int feePercent = 5;            // taken from every gain
   std::string feeText = "服务费";  // shown before the fee percentage
   int turnSeconds = 15;          // a turn and a claim decision
+  int graceMs = 0;               // added to the deadline so a remote client's own timer acts first
   int continueSeconds = 20;      // after a hand, before the next starts anyway
   int robotDelayMs = 0;          // how long robots think (0: at once)
   bool autoNextHand = true;      // start the next hand when everyone continued
@@ -76,6 +77,18 @@ class Table {
   // A human who leaves or drops is played by a robot from the next decision on.
   void SetSeatKind(int seat, SeatKind kind);
   SeatKind KindOf(int seat) const;
+  // A human whose link dropped: the robot plays the seat, but its frames are still built so
+  // that they can be replayed when the player comes back.
+  void SetAway(int seat, bool away);
+  bool Away(int seat) const;
+  // Spectators of a seat see what that seat sees, without the options offered to it.
+  void SetWatched(int seat, bool on);
+  std::vector<wire::Frame> TakeWatchFrames(int seat);
+  // A spectator's entry during a hand: the header (41) and one seat's tiles (40); `faces`
+  // gives that seat's concealed tile codes, otherwise they are zeros.
+  wire::Frame SpectatorHeader() const;
+  wire::Frame Snapshot(int seat, bool faces) const;
+  bool InHand() const { return phase_ == Phase::Turn || phase_ == Phase::Claims || phase_ == Phase::RobKong; }
   const SeatInfo& Info(int seat) const;
   void SetCoins(int seat, std::int64_t coins);
 
@@ -100,6 +113,7 @@ class Table {
   int HandsPlayed() const { return handsPlayed_; }
   int DiscardsThisHand() const { return discardsMade_; }
   int WallRemaining() const { return wall_.Remaining(); }
+  const Wall& WallState() const { return wall_; }
   const HandOutcome& LastOutcome() const { return outcome_; }
   std::int64_t Coins(int seat) const;
   std::int64_t FeesCollected() const { return fees_; }
@@ -124,6 +138,10 @@ class Table {
   struct Player;
   bool Wants(int seat) const;
   void Send(int seat, const wire::Frame& f);
+  void SendOffer(int seat, const wire::Frame& f);  // to the seat only, never to its spectators
+  void HandToRobot(int seat);
+  bool PlayedByRobot(int seat) const;
+  std::int64_t DecisionMs() const { return 1000LL * rules_.turnSeconds + rules_.graceMs; }
   void SendAll(const wire::Frame& f);
   void SendTiles(int drawer, int number, std::span<const TileCode> tiles);
 
@@ -169,6 +187,7 @@ class Table {
   std::array<int, 4> dice_{};
   int wildKind_ = kNoKind;
   TileCode indicator_ = 0;
+  int front0_ = 0;  // ring position of the hand's first draw
   int turn_ = 0;
   bool afterDraw_ = false;
   bool drewFromBack_ = false;
