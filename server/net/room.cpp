@@ -1,0 +1,417 @@
+#include "net/room.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "net/accounts.h"
+#include "table/frames.h"
+
+namespace orvl::server {
+
+namespace {
+
+std::uint64_t g_robotSerial = 0;  // the server runs on one thread
+const char* const kRobotNames[] = {"青龙", "白虎", "朱雀", "玄武", "麒麟", "凤凰", "貔貅", "金蟾"};
+
+std::size_t Ix(int s) { return static_cast<std::size_t>(s); }
+
+}  // namespace
+
+Profile NextRobotProfile(std::int64_t coins) {
+  const std::uint64_t n = ++g_robotSerial;
+  Profile p;
+  p.account = "bot" + std::to_string(n);
+  p.nick = std::string("机器人") + kRobotNames[n % 8];
+  p.sex = static_cast<int>(n % 2);
+  p.face = std::string(p.sex ? "m" : "w") + std::to_string(1 + n % 10);
+  p.coins = coins;
+  p.title = "机器人";
+  p.tag = "电脑";
+  p.location = "机房";
+  p.userid = 900000 + n;
+  p.ready = true;
+  return p;
+}
+
+Room::Room(int id, RoomOptions options, std::uint64_t seed, std::int64_t nowMs)
+    : id_(id), opt_(std::move(options)), rng_(seed ^ 0x5EA7ull), epoch_(nowMs), seats_(4) {
+  table_ = std::make_unique<Table>(opt_.rules, seed);
+}
+
+Room::~Room() = default;
+
+std::uint32_t Room::FreshKey() {
+  std::uint32_t k = 0;
+  while (k == 0) k = static_cast<std::uint32_t>(rng_.Next());
+  return k;
+}
+
+void Room::Open(const std::vector<Member>& humans, std::int64_t nowMs) {
+  openedAt_ = nowMs;
+  for (int s = 0; s < 4; ++s) {
+    if (Ix(s) < humans.size() && humans[Ix(s)].peer && humans[Ix(s)].account) {
+      Seat& st = seats_[Ix(s)];
+      st.human = true;
+      st.peer = humans[Ix(s)].peer;
+      st.account = humans[Ix(s)].account;
+      st.profile = ProfileOf(*st.account);
+      table_->SetSeat(s, SeatKind::Human, {st.account->name, st.account->title, st.account->coins});
+    } else {
+      ReplaceByRobot(s);
+    }
+  }
+  for (int s = 0; s < 4; ++s)
+    if (seats_[Ix(s)].human) SendEntry(s, true);
+  if (opt_.startSeconds <= 0) StartFirstHand();
+}
+
+void Room::ReplaceByRobot(int s) {
+  Seat& st = seats_[Ix(s)];
+  st = Seat{};
+  st.profile = NextRobotProfile(opt_.robotCoins);
+  st.ready = true;
+  table_->SetSeat(s, SeatKind::Robot, {st.profile.account, st.profile.title, st.profile.coins});
+}
+
+Profile Room::ProfileFor(int k) const {
+  Profile p = seats_[Ix(k)].profile;
+  p.coins = table_->Coins(k);
+  p.ready = seats_[Ix(k)].ready;
+  p.wealthMultiple = static_cast<std::uint32_t>(table_->WealthMultiple());
+  return p;
+}
+
+// Seat names, then the receiver's own profile and the others in view order (left, top,
+// right). At the first entry the others come as newcomers, so the client counts them.
+void Room::SendEntry(int s, bool newcomers) {
+  for (int k = 0; k < 4; ++k) ToSeat(s, MakeSeatName(k, seats_[Ix(k)].profile.account));
+  ToSeat(s, MakeProfile(15, ProfileFor(s)));
+  for (int v = 1; v < 4; ++v) {
+    int k = (s - v + 4) % 4;
+    ToSeat(s, MakeProfile(newcomers ? 0 : SeatBitOf(k), ProfileFor(k)));
+  }
+  seats_[Ix(s)].needsEntry = false;
+}
+
+int Room::SeatOfPeer(const Peer* p) const {
+  for (int s = 0; s < 4; ++s)
+    if (p && seats_[Ix(s)].human && seats_[Ix(s)].peer == p) return s;
+  return -1;
+}
+
+int Room::SeatOfUser(std::uint64_t userid) const {
+  for (int s = 0; s < 4; ++s)
+    if (userid != 0 && seats_[Ix(s)].profile.userid == userid) return s;
+  return -1;
+}
+
+bool Room::Seats(const Account& a) const {
+  return std::any_of(seats_.begin(), seats_.end(), [&](const Seat& st) { return st.human && st.account == &a; });
+}
+
+void Room::Forfeit(const Account& a) {
+  for (int s = 0; s < 4; ++s)
+    if (seats_[Ix(s)].human && seats_[Ix(s)].account == &a) Depart(s);
+  Flush();
+}
+
+void Room::ToSeat(int s, const wire::Frame& f) {
+  Seat& st = seats_[Ix(s)];
+  if (!st.human) return;
+  if (st.away) {
+    st.missed.push_back(f);
+    if (st.missed.size() > opt_.missedLimit) {
+      // Too much to replay: the seat is given up at the next tick.
+      st.missed.clear();
+      st.awaySince = std::numeric_limits<std::int64_t>::min() / 2;
+    }
+  } else if (st.peer) {
+    st.peer->Deliver(f);
+  }
+}
+
+void Room::ToWatchers(int seat, const wire::Frame& f) {
+  for (auto& w : watchers_)
+    if (w.entered && w.seat == seat) w.peer->Deliver(f);
+}
+
+void Room::ToEveryone(const wire::Frame& f) {
+  for (int s = 0; s < 4; ++s) ToSeat(s, f);
+  for (auto& w : watchers_)
+    if (w.entered) w.peer->Deliver(f);
+}
+
+void Room::StartFirstHand() {
+  if (started_ || closed_) return;
+  started_ = true;
+  table_->StartHand();
+  Flush();
+}
+
+void Room::OnFrame(Peer* p, const wire::Frame& f, std::int64_t nowMs) {
+  if (closed_) return;
+  const int s = SeatOfPeer(p);
+  if (s < 0 || seats_[Ix(s)].away) return;
+  const wire::Instruction ins = wire::DecodeSent(f);
+  switch (ins.number) {
+    case 19: {
+      if (wire::IsPropsMessage(f)) return;  // no props service here
+      const wire::Frame relay = MakeChatRelay(f, s);
+      if (int to = WhisperTarget(f)) {
+        const int t = BitIndex(to);
+        if (t == s) return;
+        ToSeat(t, relay);
+        ToSeat(s, relay);  // the sender sees its own line when it comes back
+      } else {
+        ToEveryone(relay);
+      }
+      return;
+    }
+    case 16: {
+      if ((f[wire::off::kSeat] & 15) != SeatBitOf(s)) return;
+      if (ins.value[3] == 0) {
+        Depart(s);
+        Flush();
+        return;
+      }
+      if (ins.value[3] != 1) return;
+      Seat& st = seats_[Ix(s)];
+      if (!started_) {
+        if (st.ready) return;
+        st.ready = true;
+        ToEveryone(MakeReadyMark(st.profile.account));
+        bool all = true;
+        for (auto& o : seats_) all = all && o.ready;
+        if (all) StartFirstHand();
+        return;
+      }
+      if (table_->Apply(s, Action{ActionKind::Continue})) ToEveryone(MakeReadyMark(st.profile.account));
+      Flush();
+      return;
+    }
+    case 2:
+    case 7:
+      table_->OnFrame(s, f);
+      Flush();
+      return;
+    default:
+      return;  // keep-alives and anything else change nothing here
+  }
+}
+
+void Room::OnDrop(Peer* p, std::int64_t nowMs) {
+  for (std::size_t i = 0; i < watchers_.size(); ++i) {
+    if (watchers_[i].peer != p) continue;
+    const int seat = watchers_[i].seat;
+    watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (std::none_of(watchers_.begin(), watchers_.end(), [&](const Watcher& w) { return w.entered && w.seat == seat; }))
+      table_->SetWatched(seat, false);
+    return;
+  }
+  const int s = SeatOfPeer(p);
+  if (s < 0 || closed_) return;
+  Seat& st = seats_[Ix(s)];
+  st.peer = nullptr;
+  if (st.key == 0) {
+    // No game start yet, so no key to come back with.
+    Depart(s);
+  } else {
+    st.away = true;
+    st.awaySince = nowMs;
+    table_->SetAway(s, true);
+  }
+  Flush();
+}
+
+bool Room::Reconnect(Peer* p, const Account& a, std::uint32_t key, std::int64_t nowMs) {
+  if (closed_ || key == 0) return false;
+  for (int s = 0; s < 4; ++s) {
+    Seat& st = seats_[Ix(s)];
+    if (!st.human || st.account != &a || st.key != key) continue;
+    if (st.peer && st.peer != p) {
+      // The old link is dead even if its socket has not noticed yet.
+      Peer* old = st.peer;
+      st.peer = nullptr;
+      old->Released();
+    }
+    st.peer = p;
+    st.away = false;
+    p->Deliver(MakeReconnectReply(true));
+    for (const auto& f : st.missed) p->Deliver(f);
+    st.missed.clear();
+    st.missed.shrink_to_fit();
+    table_->SetAway(s, false);
+    Flush();
+    return true;
+  }
+  return false;
+}
+
+void Room::Watch(Peer* p, int seat, std::int64_t nowMs) {
+  if (closed_ || seat < 0 || seat > 3) {
+    if (p) p->Released();
+    return;
+  }
+  watchers_.push_back({p, seat, false});
+  if (table_->InHand()) EnterWatchers();
+}
+
+void Room::EnterWatchers() {
+  for (auto& w : watchers_) {
+    if (w.entered) continue;
+    w.peer->Deliver(table_->SpectatorHeader());
+    for (int k = 0; k < 4; ++k) w.peer->Deliver(MakeProfile(SeatBitOf(k), ProfileFor(k)));
+    for (int k = 0; k < 4; ++k) w.peer->Deliver(table_->Snapshot(k, k == w.seat));
+    table_->SetWatched(w.seat, true);
+    w.entered = true;
+  }
+}
+
+void Room::Flush() {
+  if (flushing_ || closed_) return;
+  flushing_ = true;
+  for (int s = 0; s < 4; ++s) {
+    for (const auto& f : table_->TakeFrames(s)) {
+      if (f[wire::off::kNumberLo] == 4) {
+        // Every hand is preceded by the game start with a fresh key (kept while away, so
+        // that the key the player holds stays valid).
+        Seat& st = seats_[Ix(s)];
+        if (st.needsEntry) SendEntry(s, false);
+        if (!st.away) st.key = FreshKey();
+        ToSeat(s, MakeGameStart(BitIndex(f[wire::off::kSeat] & 15), st.key));
+      }
+      ToSeat(s, f);
+    }
+    for (const auto& f : table_->TakeWatchFrames(s)) {
+      if (f[wire::off::kNumberLo] == 4) ToWatchers(s, MakeGameStart(BitIndex(f[wire::off::kSeat] & 15), 0));
+      ToWatchers(s, f);
+    }
+  }
+  flushing_ = false;
+  if (table_->HandsPlayed() != handsSeen_) {
+    handsSeen_ = table_->HandsPlayed();
+    AfterHand();
+  }
+  if (closed_) return;
+  if (!table_->InHand() && !pendingLeft_.empty()) AnnounceDepartures();
+  if (table_->InHand()) EnterWatchers();
+}
+
+void Room::AfterHand() {
+  for (auto& st : seats_)
+    if (!st.human || st.away) ToEveryone(MakeReadyMark(st.profile.account));
+  int shortMask = 0, changeRoom = 0;
+  for (int s = 0; s < 4; ++s) {
+    Seat& st = seats_[Ix(s)];
+    const std::int64_t coins = table_->Coins(s);
+    if (st.human) {
+      if (st.account) st.account->coins = coins;
+      if (coins < opt_.minCoins) {
+        shortMask |= SeatBitOf(s);
+        if (coins > 0) changeRoom |= SeatBitOf(s);
+      }
+    } else if (coins < opt_.minCoins) {
+      table_->SetCoins(s, opt_.robotCoins);
+    }
+  }
+  if (shortMask) {
+    ToEveryone(MakeCoinsShort(15 & ~shortMask, changeRoom));
+    Close();
+    return;
+  }
+  if (opt_.hands > 0 && table_->HandsPlayed() >= opt_.hands)
+    GameOver("本桌已打完" + std::to_string(opt_.hands) + "局，游戏结束！");
+}
+
+void Room::Depart(int s) {
+  Seat& st = seats_[Ix(s)];
+  if (!st.human || closed_) return;
+  const std::string name = st.profile.account;
+  if (st.account) st.account->coins = table_->Coins(s);
+  Peer* peer = st.peer;
+  st.peer = nullptr;
+  st.human = false;
+  if (peer) peer->Released();
+  if (opt_.leaveEndsGame) {
+    ToEveryone(MakePlayersLeft(15 & ~SeatBitOf(s)));
+    Close();
+    return;
+  }
+  ReplaceByRobot(s);
+  if (std::none_of(seats_.begin(), seats_.end(), [](const Seat& o) { return o.human; })) {
+    Close();
+    return;
+  }
+  pendingLeft_.push_back(name);
+  pendingSeats_.push_back(s);
+  for (auto& o : seats_)
+    if (o.human) o.needsEntry = true;
+  if (!table_->InHand()) AnnounceDepartures();
+}
+
+// Departures are told between hands: the client forgets every seat on a departure.
+void Room::AnnounceDepartures() {
+  for (std::size_t i = 0; i < pendingLeft_.size(); ++i) {
+    ToEveryone(MakePlayerLeft(pendingLeft_[i], false));
+    const wire::Frame newcomer = MakeProfile(0, ProfileFor(pendingSeats_[i]));
+    for (int h = 0; h < 4; ++h) ToSeat(h, newcomer);
+  }
+  const bool any = !pendingLeft_.empty();
+  pendingLeft_.clear();
+  pendingSeats_.clear();
+  if (any) ReleaseWatchers();  // a spectator's watch ends with any departure
+}
+
+void Room::Tick(std::int64_t nowMs) {
+  if (closed_) return;
+  for (int s = 0; s < 4 && !closed_; ++s) {
+    const Seat& st = seats_[Ix(s)];
+    if (st.human && st.away && nowMs - st.awaySince >= 1000LL * opt_.reconnectSeconds) {
+      Depart(s);
+      Flush();
+    }
+  }
+  if (closed_) return;
+  if (!started_ && nowMs - openedAt_ >= 1000LL * opt_.startSeconds) StartFirstHand();
+  const std::int64_t target = nowMs - epoch_;
+  // One event at a time, so that the frames of a hand's end are out before the next begins.
+  for (int guard = 0; guard < 1000 && !closed_; ++guard) {
+    const std::int64_t t = table_->NextEventAt();
+    if (t < 0 || t > target) break;
+    table_->Advance(std::max<std::int64_t>(t - table_->Now(), 0));
+    Flush();
+  }
+  if (!closed_ && target > table_->Now()) {
+    table_->Advance(target - table_->Now());
+    Flush();
+  }
+}
+
+void Room::ReleaseWatchers() {
+  auto watchers = std::move(watchers_);
+  watchers_.clear();
+  for (int s = 0; s < 4; ++s) table_->SetWatched(s, false);
+  for (auto& w : watchers) w.peer->Released();
+}
+
+void Room::GameOver(std::string_view text) {
+  if (closed_) return;
+  ToEveryone(MakeGameOver(text));
+  Close();
+}
+
+void Room::Close() {
+  if (closed_) return;
+  closed_ = true;
+  for (int s = 0; s < 4; ++s) {
+    Seat& st = seats_[Ix(s)];
+    if (!st.human) continue;
+    if (st.account) st.account->coins = table_->Coins(s);
+    Peer* p = st.peer;
+    st = Seat{};
+    if (p) p->Released();
+  }
+  ReleaseWatchers();
+}
+
+}  // namespace orvl::server

@@ -1,0 +1,129 @@
+#pragma once
+// One table on the network: the engine's table plus who sits at it, what they are told
+// between hands (entry, ready marks, game start, departures, endings), reconnection and
+// spectators. No sockets: peers receive frames through the Peer interface.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/frame.h"
+#include "net/net_frames.h"
+#include "table/table.h"
+
+namespace orvl::server {
+
+struct Account;
+
+class Peer {
+ public:
+  virtual ~Peer() = default;
+  virtual void Deliver(const wire::Frame& f) = 0;
+  // The room is done with this peer (it left, the game ended, or it was replaced).
+  virtual void Released() = 0;
+};
+
+struct RoomOptions {
+  RoomRules rules;
+  int startSeconds = 3;         // before the first hand, unless every human pressed start
+  int reconnectSeconds = 90;    // a dropped player's seat is kept this long
+  int hands = 0;                // the game is over after this many hands; 0: no limit
+  std::int64_t minCoins = 10;   // a human with fewer coins after a hand must leave
+  std::int64_t robotCoins = 20000;
+  bool leaveEndsGame = false;   // a departure ends the game for everyone (16, players left)
+  std::size_t missedLimit = 20000;  // frames kept for a dropped player before the seat is given up
+};
+
+struct Member {
+  Peer* peer = nullptr;
+  Account* account = nullptr;
+};
+
+class Room {
+ public:
+  Room(int id, RoomOptions options, std::uint64_t seed, std::int64_t nowMs);
+  ~Room();
+
+  // Seats the humans (at most four) in order and fills the other seats with robots.
+  void Open(const std::vector<Member>& humans, std::int64_t nowMs);
+  // A frame from a seated human. Anything malformed or out of turn is ignored.
+  void OnFrame(Peer* p, const wire::Frame& f, std::int64_t nowMs);
+  // The link of a seated human or a spectator dropped.
+  void OnDrop(Peer* p, std::int64_t nowMs);
+  // A reconnection login: true (and the peer has been sent 29 and the missed frames) when
+  // the account holds a seat here whose current key is `key`.
+  bool Reconnect(Peer* p, const Account& a, std::uint32_t key, std::int64_t nowMs);
+  // The seat of a player by user number, or -1.
+  int SeatOfUser(std::uint64_t userid) const;
+  bool Seats(const Account& a) const;
+  // The account gives up its seat here (it logged in afresh elsewhere).
+  void Forfeit(const Account& a);
+  // A spectator of `seat`; it enters at the next moment a hand is in progress.
+  void Watch(Peer* p, int seat, std::int64_t nowMs);
+  // Moves the clock on: robots, timeouts, the first hand, expired reconnection waits.
+  void Tick(std::int64_t nowMs);
+  // Ends the game for everyone with a text (22).
+  void GameOver(std::string_view text);
+
+  bool Closed() const { return closed_; }
+  int Id() const { return id_; }
+  const Table& Engine() const { return *table_; }
+  std::uint32_t KeyOf(int seat) const { return seats_.at(static_cast<std::size_t>(seat)).key; }
+
+ private:
+  struct Seat {
+    bool human = false;
+    Peer* peer = nullptr;
+    Account* account = nullptr;
+    Profile profile;
+    bool away = false;
+    std::int64_t awaySince = 0;
+    std::vector<wire::Frame> missed;
+    std::uint32_t key = 0;
+    bool ready = false;
+    bool needsEntry = false;
+  };
+  struct Watcher {
+    Peer* peer = nullptr;
+    int seat = 0;
+    bool entered = false;
+  };
+
+  int SeatOfPeer(const Peer* p) const;
+  void ToSeat(int s, const wire::Frame& f);
+  void ToWatchers(int seat, const wire::Frame& f);
+  void ToEveryone(const wire::Frame& f);  // humans and entered spectators
+  void SendEntry(int s, bool newcomers);
+  Profile ProfileFor(int k) const;
+  void EnterWatchers();
+  void Flush();
+  void AfterHand();
+  void StartFirstHand();
+  void Depart(int s);
+  void AnnounceDepartures();
+  void ReplaceByRobot(int s);
+  void Close();
+  void ReleaseWatchers();
+  std::uint32_t FreshKey();
+
+  int id_;
+  RoomOptions opt_;
+  std::unique_ptr<Table> table_;
+  Rng rng_;
+  std::int64_t epoch_;
+  std::int64_t openedAt_ = 0;
+  std::vector<Seat> seats_;
+  std::vector<Watcher> watchers_;
+  std::vector<std::string> pendingLeft_;  // departures told between hands
+  std::vector<int> pendingSeats_;
+  int handsSeen_ = 0;
+  bool started_ = false;
+  bool closed_ = false;
+  bool flushing_ = false;
+};
+
+// Robot profiles get user numbers from 900001 on, in the order robots are created.
+Profile NextRobotProfile(std::int64_t coins);
+
+}  // namespace orvl::server

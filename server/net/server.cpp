@@ -1,0 +1,427 @@
+#include "net/server.h"
+
+#include <algorithm>
+#include <asio.hpp>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <list>
+#include <set>
+
+#include "net/net_frames.h"
+
+namespace orvl::server {
+
+namespace {
+
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr std::int64_t kTickMs = 20;
+
+}  // namespace
+
+class Connection;
+
+class Server::Impl {
+ public:
+  Impl(asio::io_context& io, ServerOptions o, Accounts a)
+      : io_(io), opt_(std::move(o)), accounts_(std::move(a)), acceptor_(io), timer_(io) {
+    opt_.robots = std::clamp(opt_.robots, 0, 3);
+  }
+
+  bool Start(std::string* error);
+  void Shutdown(std::string_view text);
+  std::int64_t Now() const { return SteadyMs(); }
+
+  // Called by connections.
+  void OnLogin(const std::shared_ptr<Connection>& c, const LoginRequest& req);
+  void OnClosed(Connection* c);
+  void Match();
+  void AttachSpectators();
+  Room* RoomSeating(const Account& a);
+
+  asio::io_context& io_;
+  ServerOptions opt_;
+  Accounts accounts_;
+  asio::ip::tcp::acceptor acceptor_;
+  asio::steady_timer timer_;
+  std::set<std::shared_ptr<Connection>> conns_;
+  std::deque<Connection*> lobby_;
+  std::list<Connection*> spectatorsWaiting_;
+  std::list<std::unique_ptr<Room>> rooms_;
+  int nextRoomId_ = 1;
+  bool stopping_ = false;
+  Server::Stats stats_;
+
+ private:
+  void Accept();
+  void Tick();
+  Room* OpenRoom(const std::vector<Member>& humans);
+};
+
+class Connection : public Peer, public std::enable_shared_from_this<Connection> {
+ public:
+  enum class State { Login, Lobby, Seated, Watching, WaitingWatch, Done };
+
+  Connection(Server::Impl& srv, asio::ip::tcp::socket sock)
+      : srv_(srv), sock_(std::move(sock)), created_(srv.Now()), lastIn_(created_), lastRefill_(created_) {
+    floodTokens_ = srv_.opt_.floodBurst;
+    paceTokens_ = srv_.opt_.paceBurst;
+    asio::error_code ec;
+    sock_.set_option(asio::ip::tcp::no_delay(true), ec);
+  }
+
+  void Begin() { Read(); }
+
+  void Deliver(const wire::Frame& f) override {
+    if (closed_) return;
+    queue_.push_back(f);
+    if (queue_.size() > srv_.opt_.maxQueue) {
+      Drop("not reading");
+      return;
+    }
+    Write();
+  }
+
+  void Released() override {
+    room_ = nullptr;
+    if (state_ != State::Done) releasedAt_ = srv_.Now();
+    state_ = State::Done;
+  }
+
+  // Periodic checks: pacing, login deadline, idling, stalled writes, lingering.
+  void Check(std::int64_t now) {
+    if (closed_) return;
+    const double dt = static_cast<double>(now - lastRefill_) / 1000.0;
+    lastRefill_ = now;
+    paceTokens_ = std::min<double>(srv_.opt_.paceBurst, paceTokens_ + dt * srv_.opt_.paceFps);
+    floodTokens_ = std::min<double>(srv_.opt_.floodBurst, floodTokens_ + dt * srv_.opt_.floodFps);
+    Write();
+    const auto& o = srv_.opt_;
+    if (state_ == State::Login && now - created_ > 1000LL * o.loginSeconds) return Drop("no login");
+    if ((state_ == State::Lobby || state_ == State::Watching || state_ == State::WaitingWatch) &&
+        now - lastIn_ > 1000LL * o.idleSeconds)
+      return Drop("idle");
+    if (writing_ && now - writeStarted_ > 1000LL * o.stallSeconds) return Drop("stalled");
+    if (state_ == State::Done && ((queue_.empty() && !writing_) || now - releasedAt_ > o.lingerMs) &&
+        now - releasedAt_ > 200)
+      return Drop(nullptr);
+  }
+
+  void Drop(const char* why) {
+    if (closed_) return;
+    closed_ = true;
+    if (why) {
+      ++srv_.stats_.dropped;
+      if (srv_.opt_.verbose)
+        std::fprintf(stderr, "orvl-server: dropped %s (%s)\n", account_ ? account_->name.c_str() : "a client", why);
+    }
+    asio::error_code ec;
+    sock_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    sock_.close(ec);
+    auto self = shared_from_this();
+    if (room_) {
+      Room* r = room_;
+      room_ = nullptr;
+      r->OnDrop(this, srv_.Now());
+    }
+    srv_.OnClosed(this);
+  }
+
+  // Sends what is queued and then closes (refused logins).
+  void FinishAfterFlush() {
+    state_ = State::Done;
+    releasedAt_ = srv_.Now();
+  }
+
+  State state_ = State::Login;
+  Account* account_ = nullptr;
+  Room* room_ = nullptr;
+  bool closed_ = false;
+
+ private:
+  void Read() {
+    auto self = shared_from_this();
+    sock_.async_read_some(asio::buffer(rbuf_), [this, self](const asio::error_code& ec, std::size_t n) {
+      if (closed_) return;
+      if (ec) return Drop(nullptr);
+      in_.insert(in_.end(), rbuf_.begin(), rbuf_.begin() + static_cast<std::ptrdiff_t>(n));
+      std::size_t at = 0;
+      while (!closed_ && in_.size() - at >= wire::kFrameSize) {
+        wire::Frame f;
+        std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(at), wire::kFrameSize, f.begin());
+        at += wire::kFrameSize;
+        OnFrame(f);
+      }
+      if (closed_) return;
+      in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(at));
+      Read();
+    });
+  }
+
+  void OnFrame(const wire::Frame& f) {
+    ++srv_.stats_.framesIn;
+    lastIn_ = srv_.Now();
+    if (--floodTokens_ < 0) return Drop("flooding");
+    switch (state_) {
+      case State::Login: {
+        auto req = ParseLogin(f);
+        if (!req) {
+          Deliver(MakeLoginReply(kLoginRefused, srv_.opt_.room.rules.turnSeconds, srv_.opt_.timeoutLimit, ""));
+          return FinishAfterFlush();
+        }
+        srv_.OnLogin(shared_from_this(), *req);
+        return;
+      }
+      case State::Seated:
+        if (room_) room_->OnFrame(this, f, srv_.Now());
+        return;
+      case State::Lobby:
+        if (wire::DecodeSent(f).number == 16 && wire::DecodeSent(f).value[3] == 0) {
+          srv_.lobby_.erase(std::remove(srv_.lobby_.begin(), srv_.lobby_.end(), this), srv_.lobby_.end());
+          FinishAfterFlush();
+        }
+        return;
+      default:
+        return;  // keep-alives and anything else from spectators or finished links
+    }
+  }
+
+  void Write() {
+    if (closed_ || writing_ || queue_.empty()) return;
+    std::size_t n = queue_.size();
+    if (srv_.opt_.paceFps > 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(std::max(0.0, paceTokens_)));
+    n = std::min<std::size_t>(n, 128);
+    if (n == 0) return;
+    if (srv_.opt_.paceFps > 0) paceTokens_ -= static_cast<double>(n);
+    wbuf_.resize(n * wire::kFrameSize);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::copy(queue_.front().begin(), queue_.front().end(), wbuf_.begin() + static_cast<std::ptrdiff_t>(i * wire::kFrameSize));
+      queue_.pop_front();
+    }
+    writing_ = true;
+    writeStarted_ = srv_.Now();
+    auto self = shared_from_this();
+    asio::async_write(sock_, asio::buffer(wbuf_), [this, self, n](const asio::error_code& ec, std::size_t) {
+      writing_ = false;
+      if (closed_) return;
+      if (ec) return Drop(nullptr);
+      srv_.stats_.framesOut += n;
+      Write();
+    });
+  }
+
+  Server::Impl& srv_;
+  asio::ip::tcp::socket sock_;
+  std::array<std::uint8_t, 8 * wire::kFrameSize> rbuf_{};
+  std::vector<std::uint8_t> in_;
+  std::deque<wire::Frame> queue_;
+  std::vector<std::uint8_t> wbuf_;
+  bool writing_ = false;
+  std::int64_t created_, lastIn_, lastRefill_;
+  std::int64_t writeStarted_ = 0, releasedAt_ = 0;
+  double floodTokens_ = 0, paceTokens_ = 0;
+};
+
+bool Server::Impl::Start(std::string* error) {
+  asio::error_code ec;
+  auto addr = asio::ip::make_address(opt_.bind, ec);
+  if (ec) {
+    if (error) *error = "bad bind address " + opt_.bind;
+    return false;
+  }
+  asio::ip::tcp::endpoint ep(addr, static_cast<unsigned short>(opt_.port));
+  acceptor_.open(ep.protocol(), ec);
+  if (!ec) acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(ep, ec);
+  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    if (error) *error = "cannot listen on " + opt_.bind + ":" + std::to_string(opt_.port) + ": " + ec.message();
+    return false;
+  }
+  for (int i = 0; i < opt_.robotTables; ++i) OpenRoom({});
+  Accept();
+  timer_.expires_after(std::chrono::milliseconds(kTickMs));
+  timer_.async_wait([this](const asio::error_code& e) {
+    if (!e) Tick();
+  });
+  return true;
+}
+
+void Server::Impl::Accept() {
+  acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket sock) {
+    if (stopping_) return;
+    if (!ec) {
+      if (conns_.size() >= opt_.maxConnections) {
+        asio::error_code ignored;
+        sock.close(ignored);
+      } else {
+        auto c = std::make_shared<Connection>(*this, std::move(sock));
+        conns_.insert(c);
+        c->Begin();
+      }
+    }
+    Accept();
+  });
+}
+
+Room* Server::Impl::OpenRoom(const std::vector<Member>& humans) {
+  const int id = nextRoomId_++;
+  RoomOptions ro = opt_.room;
+  if (humans.empty()) ro.startSeconds = 0;
+  auto room = std::make_unique<Room>(id, ro, opt_.seed * 1000003ull + static_cast<std::uint64_t>(id), Now());
+  Room* r = room.get();
+  rooms_.push_back(std::move(room));
+  r->Open(humans, Now());
+  return r;
+}
+
+Room* Server::Impl::RoomSeating(const Account& a) {
+  for (auto& r : rooms_)
+    if (!r->Closed() && r->Seats(a)) return r.get();
+  return nullptr;
+}
+
+void Server::Impl::OnLogin(const std::shared_ptr<Connection>& c, const LoginRequest& req) {
+  const auto& o = opt_;
+  const int turn = o.room.rules.turnSeconds;
+  Account* a = nullptr;
+  if (const Account* checked = accounts_.Check(req.name, req.credential)) a = accounts_.Find(checked->name);
+  if (req.reconnect) {
+    Room* r = a && !a->spectator ? RoomSeating(*a) : nullptr;
+    if (r && r->Reconnect(c.get(), *a, req.key, Now())) {
+      c->account_ = a;
+      c->room_ = r;
+      c->state_ = Connection::State::Seated;
+    } else {
+      c->Deliver(MakeReconnectReply(false));
+      c->FinishAfterFlush();
+    }
+    return;
+  }
+  if (!a) {
+    if (o.verbose) std::fprintf(stderr, "orvl-server: login refused for %s\n", req.name.c_str());
+    c->Deliver(MakeLoginReply(kLoginRefused, turn, o.timeoutLimit, ""));
+    return c->FinishAfterFlush();
+  }
+  // A fresh login replaces an older link of the same account and gives up its seat.
+  for (auto& other : std::vector<std::shared_ptr<Connection>>(conns_.begin(), conns_.end()))
+    if (other != c && other->account_ == a && !other->closed_) other->Drop("replaced by a new login");
+  if (Room* r = RoomSeating(*a)) r->Forfeit(*a);
+  c->account_ = a;
+  c->Deliver(MakeLoginReply(kLoginAccepted, turn, o.timeoutLimit, o.adText));
+  if (a->spectator) {
+    c->state_ = Connection::State::WaitingWatch;
+    spectatorsWaiting_.push_back(c.get());
+    AttachSpectators();
+  } else {
+    c->state_ = Connection::State::Lobby;
+    lobby_.push_back(c.get());
+    Match();
+  }
+}
+
+void Server::Impl::Match() {
+  const std::size_t need = static_cast<std::size_t>(4 - opt_.robots);
+  while (!stopping_ && lobby_.size() >= need) {
+    std::vector<Member> members;
+    std::vector<Connection*> taken;
+    for (std::size_t i = 0; i < need; ++i) {
+      Connection* c = lobby_.front();
+      lobby_.pop_front();
+      members.push_back({c, c->account_});
+      taken.push_back(c);
+    }
+    Room* r = nullptr;
+    // Seat them before opening, so frames sent during the opening reach them.
+    for (auto* c : taken) c->state_ = Connection::State::Seated;
+    r = OpenRoom(members);
+    for (auto* c : taken)
+      if (c->state_ == Connection::State::Seated) c->room_ = r;
+  }
+  AttachSpectators();
+}
+
+void Server::Impl::AttachSpectators() {
+  for (auto it = spectatorsWaiting_.begin(); it != spectatorsWaiting_.end();) {
+    Connection* c = *it;
+    Room* found = nullptr;
+    int seat = -1;
+    for (auto& r : rooms_) {
+      if (r->Closed()) continue;
+      seat = r->SeatOfUser(c->account_->watch);
+      if (seat >= 0) {
+        found = r.get();
+        break;
+      }
+    }
+    if (!found) {
+      ++it;
+      continue;
+    }
+    it = spectatorsWaiting_.erase(it);
+    c->state_ = Connection::State::Watching;
+    c->room_ = found;
+    found->Watch(c, seat, Now());
+  }
+}
+
+void Server::Impl::OnClosed(Connection* c) {
+  lobby_.erase(std::remove(lobby_.begin(), lobby_.end(), c), lobby_.end());
+  spectatorsWaiting_.remove(c);
+  for (auto it = conns_.begin(); it != conns_.end(); ++it)
+    if (it->get() == c) {
+      // Destroyed later, outside the handler that may still be running on it.
+      auto keep = *it;
+      conns_.erase(it);
+      asio::post(io_, [keep] {});
+      break;
+    }
+}
+
+void Server::Impl::Tick() {
+  const std::int64_t now = Now();
+  for (auto& r : rooms_) r->Tick(now);
+  rooms_.remove_if([](const std::unique_ptr<Room>& r) { return r->Closed(); });
+  for (auto& c : std::vector<std::shared_ptr<Connection>>(conns_.begin(), conns_.end())) c->Check(now);
+  if (stopping_ && conns_.empty()) return;
+  timer_.expires_after(std::chrono::milliseconds(kTickMs));
+  timer_.async_wait([this](const asio::error_code& e) {
+    if (!e) Tick();
+  });
+}
+
+void Server::Impl::Shutdown(std::string_view text) {
+  stopping_ = true;
+  asio::error_code ec;
+  acceptor_.close(ec);
+  for (auto& r : rooms_) r->GameOver(text);
+  for (auto& c : std::vector<std::shared_ptr<Connection>>(conns_.begin(), conns_.end())) c->FinishAfterFlush();
+}
+
+Server::Server(asio::io_context& io, ServerOptions options, Accounts accounts)
+    : impl_(std::make_unique<Impl>(io, std::move(options), std::move(accounts))) {}
+
+Server::~Server() = default;
+
+bool Server::Start(std::string* error) { return impl_->Start(error); }
+
+unsigned short Server::Port() const {
+  asio::error_code ec;
+  auto ep = impl_->acceptor_.local_endpoint(ec);
+  return ec ? 0 : ep.port();
+}
+
+void Server::Shutdown(std::string_view text) { impl_->Shutdown(text); }
+
+Server::Stats Server::GetStats() const {
+  Stats s = impl_->stats_;
+  s.connections = impl_->conns_.size();
+  s.rooms = impl_->rooms_.size();
+  return s;
+}
+
+}  // namespace orvl::server

@@ -1,0 +1,66 @@
+#pragma once
+// The table server on the network: one thread, Asio. Accepts clients, checks logins against
+// the accounts file, seats waiting players with robots at tables, relays frames, keeps the
+// seats of dropped players for a reconnection, lets spectators in, and drops clients that
+// flood or stall.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "net/accounts.h"
+#include "net/room.h"
+
+namespace asio {
+class io_context;
+}
+
+namespace orvl::server {
+
+struct ServerOptions {
+  std::string bind = "127.0.0.1";
+  int port = 0;                // 0: any free port (see Port())
+  int robots = 3;              // robot seats per table, 0..3
+  int robotTables = 0;         // tables of four robots opened at start (spectators may watch)
+  RoomOptions room;
+  int timeoutLimit = 0;        // told to clients in the login reply
+  std::string adText;          // advertisement address in the login reply (the client opens it)
+  std::uint64_t seed = 1;
+  int paceFps = 16;            // frames a second to one client once its burst is used; 0: unpaced
+  int paceBurst = 64;          // stays below the client's receive ring of 128 frames
+  int loginSeconds = 15;       // a new link must log in within this
+  int idleSeconds = 60;        // a link waiting for a table (or a spectator) without a frame
+  int stallSeconds = 30;       // a write that does not complete
+  int floodFps = 30;           // frames a second a client may send on average
+  int floodBurst = 120;
+  std::size_t maxQueue = 8192;       // frames waiting for one client
+  std::size_t maxConnections = 4096;
+  int lingerMs = 5000;         // a released link is closed after this
+  bool verbose = false;
+};
+
+class Server {
+ public:
+  Server(asio::io_context& io, ServerOptions options, Accounts accounts);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  bool Start(std::string* error);
+  unsigned short Port() const;
+  // Game over with `text` at every table, then every link closes.
+  void Shutdown(std::string_view text);
+
+  struct Stats {
+    std::uint64_t framesIn = 0, framesOut = 0, dropped = 0;
+    std::size_t connections = 0, rooms = 0;
+  };
+  Stats GetStats() const;
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvl::server
