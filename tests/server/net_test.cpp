@@ -427,3 +427,43 @@ TEST(NetServer, FloodingAndStalledClientsAreDropped) {
 
 }  // namespace
 }  // namespace orvl::server
+
+namespace orvl::server {
+namespace {
+
+TEST(AccountsFile, ErrorsNameTheLineButNeverTheCredential) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"comments and blanks", "# c\n\nplayer a hush-1 userid=5 nick=小明\r\nspectator w hush-2 watch=5\n", ""},
+      {"unknown kind", "admin a hush-1\n", "line 1"},
+      {"name too long", "player abcdefghijklmnopq hush-1\n", "line 1"},
+      {"spectator without a player", "player a hush-1\nspectator w hush-2\n", "line 2"},
+      {"listed twice", "player a hush-1\nplayer a hush-3\n", "line 2"},
+      {"unknown key", "player a hush-1 colour=red\n", "line 1"},
+      {"bad number", "player a hush-1 coins=-5\n", "line 1"},
+      {"missing credential", "player a\n", "line 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Accounts a;
+    std::string error;
+    const bool ok = a.Parse(c.text, &error);
+    EXPECT_EQ(ok, std::string(c.error).empty());
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    EXPECT_EQ(error.find("hush"), std::string::npos);
+    if (ok) {
+      EXPECT_TRUE(a.Check("a", "hush-1"));
+      EXPECT_FALSE(a.Check("a", "hush-"));
+      EXPECT_FALSE(a.Check("a", "hush-11"));
+      EXPECT_FALSE(a.Check("w", "hush-1"));
+      EXPECT_EQ(a.Find("w")->watch, 5u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvl::server
