@@ -2,6 +2,31 @@
 
 namespace orvl {
 
+namespace {
+template <typename F>
+void Chain(F& first, F second) {
+  if (!second) return;
+  if (!first) {
+    first = std::move(second);
+    return;
+  }
+  first = [a = std::move(first), b = std::move(second)](auto... args) {
+    a(args...);
+    b(args...);
+  };
+}
+}  // namespace
+
+void Input::On(table::ElemId id, ElementHandlers h) {
+  auto& e = handlers_[id];
+  Chain(e.down, std::move(h.down));
+  Chain(e.up, std::move(h.up));
+  Chain(e.enter, std::move(h.enter));
+  Chain(e.leave, std::move(h.leave));
+  Chain(e.doubleClick, std::move(h.doubleClick));
+  Chain(e.select, std::move(h.select));
+}
+
 const ElementHandlers* Input::Find(table::ElemId id) const {
   auto it = handlers_.find(id);
   return it == handlers_.end() ? nullptr : &it->second;

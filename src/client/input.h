@@ -33,7 +33,8 @@ class Input {
  public:
   explicit Input(table::Scene& scene) : scene_(scene) {}
 
-  void On(table::ElemId id, ElementHandlers h) { handlers_[id] = std::move(h); }
+  // Adds handlers to an element; handlers registered earlier keep running first.
+  void On(table::ElemId id, ElementHandlers h);
   void Forget(table::ElemId id) { handlers_.erase(id); }
 
   // Keys go to this handler; returns true when it used the key.

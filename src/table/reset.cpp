@@ -40,6 +40,7 @@ void TableView::ResetTable() {
   if (Speak[2] != kNoElem) sc.Move(Speak[2], sc[Speak[2]].rect.x, Scaled(280));
   for (ElemId e : Chi) hide(e);
   for (ElemId e : Gang) hide(e);
+  c_.BestEffort([&] { c_.chat.HideHistory(); });
 
   if (MJ_Image[kTileImages - 1] != kNoElem) LayoutWall();
 

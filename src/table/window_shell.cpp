@@ -42,12 +42,23 @@ void WindowShell::Setup() {
                            });
                          }});
   }
+  // The information card follows the pointer over a seat's portrait and labels.
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (auto id : {v.Tou[i], v.Nid[i], v.Cash[i], v.Level[i]}) {
+      if (id == table::kNoElem) continue;
+      c_.input.On(id, {.enter = [this, i] {
+                    c_.BestEffort([&] { c_.results.ShowInformation(static_cast<int>(i)); });
+                  }});
+    }
+  }
+  toggleScore = [this] { c_.results.ToggleScoreBoard(); };
+  toggleHero = [this] { c_.results.ToggleHeroBoard(); };
+  hideInformation = [this] { c_.results.HideInformation(); };
   auto previous = c_.input.key;
   c_.input.key = [this, previous](int key, bool alt) {
     if (previous && previous(key, alt)) return true;
     return KeyDown(key, alt);
   };
-  c_.onRestored = [this] { WindowRestored(); };
   if (SiteBase.empty()) SiteBase = "http://" + c_.params.ServerHost;
 }
 
