@@ -110,7 +110,11 @@ void LobbyWindow::OnLine(QLocalSocket* from, const QByteArray& line) {
   Log(QStringLiteral("← %1").arg(n));
 }
 
-void LobbyWindow::SetState(const QString& state) { state_->setText(state); }
+void LobbyWindow::SetState(const QString& state) {
+  if (state_->text() == state) return;
+  state_->setText(state);
+  std::fprintf(stderr, "orvl-lobby: state: %s\n", state.toUtf8().constData());
+}
 
 void LobbyWindow::Log(const QString& text) {
   const QString line = QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss ")) + text;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QWindow>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -53,6 +55,8 @@ Answer MainWindow::MessageBox(const std::string& title, const std::string& text,
 }
 
 void MainWindow::SetGeometry(const Geometry& g) {
+  framed_ = g.frameDrawn;
+  setMouseTracking(framed_);
   setGeometry(g.windowX, g.windowY, g.windowW, g.windowH);
   setFixedSize(g.windowW, g.windowH);
   table_->setGeometry(g.tableX, g.tableY, g.tableW, g.tableH);
@@ -138,6 +142,88 @@ void MainWindow::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && !isMinimized() && client)
     client->OnWindowRestored();
   QWidget::changeEvent(e);
+}
+
+}  // namespace orvl::shell
+
+namespace orvl::shell {
+
+MainWindow::CaptionPart MainWindow::CaptionAt(QPoint p) const {
+  if (!framed_) return CaptionPart::None;
+  if (CloseRect().contains(p)) return CaptionPart::Close;
+  if (MinimiseRect().contains(p)) return CaptionPart::Minimise;
+  if (p.y() < 19 && p.x() >= 19 && p.x() < MinimiseRect().left()) return CaptionPart::Strip;
+  return CaptionPart::None;
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+  if (!framed_) return;
+  QPainter p(this);
+  const QPixmap* skin = painter_.Design("window_skin");
+  const int W = width(), H = height();
+  if (skin && !skin->isNull()) {
+    // Nine pieces around the table: 8-pixel sides, a 20-pixel caption and an 8-pixel foot.
+    struct Piece {
+      QRect to, from;
+    } pieces[] = {
+        {{0, 0, 8, 20}, {0, 0, 8, 20}},          {{8, 0, W - 16, 20}, {8, 0, 8, 20}},
+        {{W - 8, 0, 8, 20}, {38, 0, 8, 20}},     {{0, 20, 8, H - 28}, {0, 20, 8, 192}},
+        {{W - 8, 20, 8, H - 28}, {38, 20, 8, 192}}, {{0, H - 8, 8, 8}, {0, 212, 8, 8}},
+        {{8, H - 8, W - 16, 8}, {8, 212, 8, 8}}, {{W - 8, H - 8, 8, 8}, {38, 212, 8, 8}}};
+    for (const auto& piece : pieces) p.drawPixmap(piece.to, *skin, piece.from);
+  } else {
+    p.fillRect(rect(), QColor(0x2a, 0x3b, 0x4c));
+  }
+  if (const QPixmap* icon = painter_.Design("app_icon"); icon && !icon->isNull())
+    p.drawPixmap(QRect(3, 3, 16, 16), *icon);
+  p.setPen(Qt::white);
+  p.drawText(QRect(20, 2, 200, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Orvelle"));
+  auto button = [&](QRect r, CaptionPart part, const char* normal, const char* lit,
+                    const char* down) {
+    const char* name = pressed_ == part ? down : lit_ == part ? lit : normal;
+    if (const QPixmap* pm = painter_.Design(name); pm && !pm->isNull()) p.drawPixmap(r, *pm);
+  };
+  button(CloseRect(), CaptionPart::Close, "close_normal", "close_lit", "close_pressed");
+  button(MinimiseRect(), CaptionPart::Minimise, "minimise_normal", "minimise_lit",
+         "minimise_pressed");
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* e) {
+  const auto part = CaptionAt(e->position().toPoint());
+  if (e->button() != Qt::LeftButton || part == CaptionPart::None) return;
+  if (part == CaptionPart::Strip) {
+    if (client) client->OnCaption(Client::Caption::DragStarted);
+    setCursor(Qt::SizeAllCursor);
+    if (windowHandle()) windowHandle()->startSystemMove();
+    unsetCursor();
+    return;
+  }
+  pressed_ = part;
+  update(0, 0, width(), 20);
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
+  const auto part = pressed_;
+  pressed_ = CaptionPart::None;
+  lit_ = part;
+  update(0, 0, width(), 20);
+  if (part == CaptionPart::None || !client) return;
+  const bool inside = CaptionAt(e->position().toPoint()) == part;
+  if (part == CaptionPart::Close) {
+    client->OnCaption(Client::Caption::CloseReleased);
+    if (inside) client->OnCaption(Client::Caption::CloseClicked);
+  } else if (inside) {
+    client->OnCaption(Client::Caption::MinimiseClicked);
+  }
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* e) {
+  auto part = CaptionAt(e->position().toPoint());
+  if (part == CaptionPart::Strip) part = CaptionPart::None;
+  if (part != lit_) {
+    lit_ = part;
+    update(0, 0, width(), 20);
+  }
 }
 
 }  // namespace orvl::shell

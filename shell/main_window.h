@@ -44,8 +44,17 @@ class MainWindow : public QWidget, public Window {
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
 
  private:
+  // The painted caption of a framed window.
+  enum class CaptionPart { None, Close, Minimise, Strip };
+  CaptionPart CaptionAt(QPoint p) const;
+  QRect CloseRect() const { return QRect(width() - 21, 2, 16, 16); }
+  QRect MinimiseRect() const { return QRect(width() - 39, 2, 16, 16); }
   QTextBrowser* Panel(WebPanel panel);
   void PlacePanel(WebPanel panel);
 
@@ -53,6 +62,8 @@ class MainWindow : public QWidget, public Window {
   ScenePainter painter_;
   TableWidget* table_;
   std::vector<FormWindow*> forms_;
+  bool framed_ = false;
+  CaptionPart lit_ = CaptionPart::None, pressed_ = CaptionPart::None;
   QTextBrowser* advert_;
   QTextBrowser* shuffle_;
   QNetworkAccessManager* net_;

@@ -265,9 +265,21 @@ void Client::OnTextChanged(table::ElemId box, const std::string& text) {
   });
 }
 
+void Client::OnCaption(Caption what) {
+  Guard([&] {
+    switch (what) {
+      case Caption::CloseReleased: windowShell.CloseButtonReleased(); break;
+      case Caption::CloseClicked: windowShell.CloseButtonClicked(); break;
+      case Caption::MinimiseClicked: windowShell.MinimiseButtonClicked(); break;
+      case Caption::DragStarted: windowShell.CaptionDragStarted(); break;
+    }
+  });
+  ports.window.SceneChanged();
+}
+
 void Client::OnWindowRestored() {
   Guard([&] {
-    if (onRestored) onRestored();
+    windowShell.WindowRestored();
   });
   ports.window.SceneChanged();
 }
@@ -303,6 +315,7 @@ void Client::ResetClient() {
   }
   view.ClearSeatBoxes();
   results.ClearBoards();
+  chat.ClearHistory();
   st.OthersSeated = 0;
   st.InHand = false;
   st.TimeoutCount = 0;

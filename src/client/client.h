@@ -57,6 +57,9 @@ class Client {
   void OnKeyDown(int key, bool alt);
   void OnTextChanged(table::ElemId box, const std::string& text);
   // The main window was restored by the user or the system.
+  // The painted caption: its buttons and the drag strip.
+  enum class Caption { CloseReleased, CloseClicked, MinimiseClicked, DragStarted };
+  void OnCaption(Caption what);
   void OnWindowRestored();
   // The main window is closing (by the system or the user's last step).
   void OnClose();
@@ -105,8 +108,6 @@ class Client {
   TableState st;
   table::Scene scene;
   Input input{scene};
-  // Set by the window shell: what restoring the window does (the hidden mode ends).
-  std::function<void()> onRestored;
   wire::Frame LoginFrame{};
   double TableScale = 1;
   Geometry geometry;
