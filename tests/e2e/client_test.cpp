@@ -1,0 +1,60 @@
+// The real client and lobby stand-in, without a game server.
+#include <gtest/gtest.h>
+
+#include "e2e/process.h"
+
+namespace orvl::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::map<std::string, std::string> Headless(const std::filesystem::path& home) {
+  return {{"QT_QPA_PLATFORM", "offscreen"}, {"ORVL_HEADLESS", "1"}, {"ORVL_HOME", home.string()},
+          {"XDG_RUNTIME_DIR", home.string()}};
+}
+
+std::filesystem::path Client() { return GameDir() / "orvl" / "orvl"; }
+
+TEST(ClientProgram, RefusesAnEmptyCommandLine) {
+  auto home = TempDir("home");
+  Process orvl(Client(), {}, Headless(home));
+  auto code = orvl.Wait(20s);
+  ASSERT_TRUE(code.has_value()) << orvl.Output();
+  EXPECT_NE(*code, 0);
+  EXPECT_NE(orvl.Output().find("orvl: message: 警告: 本游戏需从游戏大厅中启动！"),
+            std::string::npos)
+      << orvl.Output();
+}
+
+TEST(ClientProgram, RefusesASecondInstance) {
+  auto home = TempDir("home");
+  const int port = FreePort();
+  const std::string line =
+      "a$b$127.0.0.1$" + std::to_string(port) + "$loc$0$$0$$$0$$$0$0$";
+  Process first(Client(), {line}, Headless(home));
+  ASSERT_TRUE(first.WaitForOutput("", 1s));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(first.Running()) << first.Output();
+  Process second(Client(), {line}, Headless(home));
+  auto code = second.Wait(20s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(second.Output().find("Orvelle游戏已经运行！"), std::string::npos) << second.Output();
+}
+
+TEST(ClientProgram, TellsTheLobbyOfEveryLoginTry) {
+  auto home = TempDir("home");
+  const int port = FreePort();  // nobody listens: the login is retried
+  const auto title = "orvl-e2e-" + std::to_string(::getpid());
+  Process lobby(GameDir() / "orvl-lobby",
+                {"--title", title, "--server", "127.0.0.1", "--port", std::to_string(port),
+                 "--account", "tester", "--hidden", "--robot", "--client", Client().string()},
+                Headless(home));
+  // The lobby hears 22 every 200 ms while the client tries to connect.
+  ASSERT_TRUE(lobby.WaitForOutput("state: 正在登录 (3)", 30s)) << lobby.Output();
+  // The lobby orders the client to leave; without a lobby the client ends at its next look.
+  lobby.Kill();
+  lobby.Wait(10s);
+}
+
+}  // namespace
+}  // namespace orvl::e2e
