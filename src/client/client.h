@@ -19,6 +19,7 @@
 #include "props/props.h"
 #include "results/results.h"
 #include "protocol/dispatcher.h"
+#include "sound/sound.h"
 #include "table/scene.h"
 #include "table/view.h"
 #include "table/window_shell.h"
@@ -56,10 +57,10 @@ class Client {
   void OnListDoubleClick(table::ElemId list, int row);
   void OnKeyDown(int key, bool alt);
   void OnTextChanged(table::ElemId box, const std::string& text);
-  // The main window was restored by the user or the system.
   // The painted caption: its buttons and the drag strip.
   enum class Caption { CloseReleased, CloseClicked, MinimiseClicked, DragStarted };
   void OnCaption(Caption what);
+  // The main window was restored by the user or the system.
   void OnWindowRestored();
   // The main window is closing (by the system or the user's last step).
   void OnClose();
@@ -120,6 +121,7 @@ class Client {
   table::TableView view;
   Dispatcher dispatcher;
   Play play;
+  Sound sound{*this};
   Chat chat;
   Props props;
   Video video;

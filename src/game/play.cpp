@@ -4,16 +4,9 @@
 
 namespace orvl {
 
-void Play::TurnTimerTick() { ++TurnTimerRuns; }
-
-// Filled in by the hand handlers; routed by the dispatcher.
-void Play::OnHandStart() {}
-void Play::OnDealBatch() {}
-void Play::OnDiscard() {}
-void Play::OnSingleTile() {}
-void Play::OnTurnNotice() {}
+// Claims announced, the end-of-hand reveal and the right-button pass belong to the action
+// panel and the reveal; routed here by the dispatcher and the window.
 void Play::OnClaim() {}
-void Play::OnWildTile() {}
 void Play::OnReveal() {}
 void Play::OnRightPass() {}
 

@@ -1,0 +1,239 @@
+// The start of a hand (dealer, dice, wall break), the deal and every draw, the wild tile.
+#include <array>
+#include <exception>
+
+#include "client/client.h"
+#include "game/play.h"
+
+namespace orvl {
+namespace {
+
+constexpr int kWallImages = 136;
+constexpr int kLocalFaceDown = 7;  // standing back of view 0
+
+int Mod(int a, int m) { return (a % m + m) % m; }
+
+}  // namespace
+
+void Play::RegisterTileInput() {
+  if (tileInput_) return;
+  tileInput_ = true;
+  for (int i = 0; i < table::kTileImages; ++i) {
+    const auto id = c_.view.TileImage(i);
+    if (id == table::kNoElem) continue;
+    c_.input.On(id, {.down = [this, i](MouseButton b, int, int) {
+                       c_.BestEffort([&] { OnTileMouseDown(i, b); });
+                     },
+                     .enter = [this, i] { c_.BestEffort([&] { OnTileHover(i); }); }});
+  }
+}
+
+void Play::OnHandStart() {
+  auto& st = c_.st;
+  auto& view = c_.view;
+  auto& sc = c_.scene;
+  const auto& info = c_.link.info;
+  RegisterTileInput();
+  DrawFromHead = true;
+  SkipDiscardFiling = false;
+
+  // Untrusted dice: anything but 1..6 counts as 1, as the dice animation shows it.
+  std::array<int, 4> d{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const int x = info.value.at(k);
+    d.at(k) = x >= 1 && x <= 6 ? x : 1;
+  }
+  int dealer = -1;
+  for (int v = 0; v < 4; ++v)
+    if (st.custom.at(static_cast<std::size_t>(v)).seat == info.seat) {
+      dealer = v;
+      break;
+    }
+  if (dealer >= 0) {
+    st.custom.at(static_cast<std::size_t>(dealer)).isDealer = kTrue;
+    view.RollDice(d[0], d[1], d[2], d[3]);
+    // Stack d0+d1+d2+d3 of the wall the first two dice count to, running on into the next.
+    const int wall = Mod(dealer - d[0] - d[1] + 13, 4);
+    WallFront = (wall * 17 + d[0] + d[1] + d[2] + d[3]) * 2 % kWallImages;
+    WallBack = (WallFront + 134) % kWallImages;
+  }
+
+  DiceDoubling = c_.link.Msg.at(18);
+  auto shown = [&](table::ElemId e, bool on) {
+    if (e != table::kNoElem) sc.Show(e, on);
+  };
+  if (DiceDoubling != 0) {
+    DiceMultiple = d[2] + d[3];
+    if (view.lblDifen != table::kNoElem) sc.SetCaption(view.lblDifen, std::to_string(DiceMultiple));
+    shown(view.lblDifen, true);
+    shown(view.imgBeishu, true);
+    for (std::size_t k = 0; k < 2; ++k) {
+      view.LoadResourceImage(table::ImageIds::At(view.ids.SeziIds, d.at(2 + k) - 1), view.imgsezi.at(k));
+      shown(view.imgsezi.at(k), true);
+    }
+  } else {
+    for (auto e : {view.lblDifen, view.imgBeishu, view.imgsezi[0], view.imgsezi[1], view.lbfont[0],
+                   view.lbfont[1], view.lbfont[2]})
+      shown(e, false);
+  }
+  if (st.isWealthMutiple != 0) {
+    view.ShowWealth(true);
+  } else {
+    shown(view.lbwealth, false);
+    shown(view.Imgwealth, false);
+  }
+
+  if (dealer < 0) {
+    c_.ports.window.MessageBox("提示", "有玩家退出，游戏结束！");
+    c_.RestoreLobby();
+    c_.EndProgram();
+  }
+
+  for (auto e : {view.ZhiNan, view.Host, view.Zhuang}) {
+    if (e == table::kNoElem) continue;
+    sc.Show(e);
+    sc.BringToFront(e);
+  }
+  SeenCounts = {};
+  for (int k = 0; k < 5; ++k) {
+    const auto e = view.Operation.at(static_cast<std::size_t>(k));
+    if (e == table::kNoElem) continue;
+    sc.Hide(e);
+    sc[e].enabled = false;
+    view.LoadResourceImage(table::ImageIds::At(view.ids.OperationIds, 3 * k), e);
+  }
+}
+
+void Play::OnDealBatch() {
+  const auto& link = c_.link;
+  SkipDiscardFiling = false;
+  c_.sound.PlaySound("qupai.wav");
+  std::array<TileCode, 12> tiles{};
+  for (std::size_t k = 0; k < tiles.size(); ++k) tiles.at(k) = link.Msg.at(wire::off::kBody + k);
+  TakeTiles(link.info.seat, tiles);
+}
+
+void Play::OnSingleTile() {
+  const std::array<TileCode, 1> tile{static_cast<TileCode>(c_.link.info.value[3] & 0xFF)};
+  TakeTiles(c_.link.info.seat, tile);
+}
+
+void Play::OnWildTile() {
+  WildTile = c_.link.info.value[2] & 0xFF;
+  WildIndicator = c_.link.info.value[3] & 0xFF;
+  c_.st.WildTile = WildTile;
+}
+
+void Play::TakeTiles(int seat, std::span<const TileCode> tiles) {
+  const bool single = tiles.size() == 1;
+  // A failing step ends the handler there; what it changed so far stays changed.
+  try {
+    const int v = c_.st.ViewSeat(seat);
+    FileWaitingDiscard(v, single);
+    SkipDiscardFiling = false;
+    c_.view.SetHandSizes();
+    auto& p = c_.st.custom.at(static_cast<std::size_t>(v));
+    const int first = p.handStart + p.sum;
+    p.sum = static_cast<std::int16_t>(p.sum + static_cast<int>(tiles.size()));
+    if (v == 0)
+      TakeLocal(first, tiles);
+    else
+      TakeOther(v, first, tiles);
+    DrawFromHead = true;
+  } catch (const ProgramEnd&) {
+    throw;
+  } catch (const std::exception&) {
+  }
+}
+
+// The tile in the middle of the table was not claimed: the draw files it with its discarder.
+void Play::FileWaitingDiscard(int drawer, bool single) {
+  if (CurrentDiscardImage < 0 || CurrentDiscard <= 0 || SkipDiscardFiling) return;
+  if (single) {
+    c_.ports.window.SceneChanged();
+    c_.Hold(0.4);
+  }
+  // The local player's discard waits for the next player in turn, on the right.
+  if (LastDiscarder == 0 ? drawer != 3 : (LastDiscarder < 1 || LastDiscarder > 3)) return;
+  c_.view.FileDiscard(LastDiscarder, CurrentDiscardImage);
+  BlinkCount = 3;
+}
+
+void Play::TakeOther(int v, int first, std::span<const TileCode> tiles) {
+  auto& view = c_.view;
+  auto& p = c_.st.custom.at(static_cast<std::size_t>(v));
+  const bool replacement = tiles.size() == 1 && !DrawFromHead;
+  int image = -1;
+  for (std::size_t k = 0; k < tiles.size(); ++k) {
+    const int slot = first + static_cast<int>(k);
+    image = replacement ? WallBack : WallFront;
+    p.tiles.at(static_cast<std::size_t>(slot)) = {SlotState::Concealed, 0, static_cast<std::int16_t>(image)};
+    view.PlaceHandTile(v, slot);
+    if (replacement)
+      AdvanceWallBack();
+    else
+      WallFront = (WallFront + 1) % kWallImages;
+  }
+  if (tiles.size() != 1 || !(replacement || WildTile >= 1 || p.sum == 14)) return;
+  // A drawn tile stands apart from the row, along the hand.
+  const auto e = view.TileImage(image);
+  if (e == table::kNoElem) return;
+  const auto r = c_.scene[e].rect;
+  const int apart = view.Scaled(10);
+  if (v == 1) c_.scene.Move(e, r.x, r.y + apart);
+  if (v == 2) c_.scene.Move(e, r.x - apart, r.y);
+  if (v == 3) c_.scene.Move(e, r.x, r.y - apart);
+}
+
+void Play::TakeLocal(int first, std::span<const TileCode> tiles) {
+  auto& view = c_.view;
+  auto& sc = c_.scene;
+  auto& me = c_.st.custom[0];
+  auto store = [&](int slot, TileCode t, int image) {
+    me.tiles.at(static_cast<std::size_t>(slot)) = {SlotState::Concealed, static_cast<std::int16_t>(t),
+                                                   static_cast<std::int16_t>(image)};
+    view.PlaceHandTile(0, slot);
+  };
+  auto setApart = [&](int image) {
+    const auto e = view.TileImage(image);
+    if (e != table::kNoElem) sc.Move(e, sc[e].rect.x + view.TileW[0] / 2, sc[e].rect.y);
+  };
+
+  if (tiles.size() != 1) {
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+      store(first + static_cast<int>(k), tiles[k], WallFront);
+      WallFront = (WallFront + 1) % kWallImages;
+    }
+    return;
+  }
+
+  if (DrawFromHead) {
+    const int image = WallFront;
+    store(first, tiles[0], image);
+    if (WildTile >= 1) setApart(image);
+    WallFront = (WallFront + 1) % kWallImages;
+  } else {
+    // A replacement after a gang: the row closes up and is sorted before the tile arrives.
+    for (int s = me.handStart; s < me.handStart + me.sum; ++s) {
+      if (s == first) continue;
+      const auto e = view.TileImage(me.tiles.at(static_cast<std::size_t>(s)).image);
+      if (e != table::kNoElem) sc.Place(e, view.HandTileRect(0, s));
+    }
+    SortHand(0, me.sum - 1);
+    const int image = WallBack;
+    store(first, tiles[0], image);
+    setApart(image);
+    AdvanceWallBack();
+  }
+
+  // The end of the deal: the hand is turned face down for a second and comes back sorted.
+  if (WildTile < 0 && (me.sum == 14 || (me.sum == 13 && me.isDealer == 0))) {
+    for (int s = me.handStart; s < me.handStart + me.sum; ++s)
+      view.SetTileSprite(me.tiles.at(static_cast<std::size_t>(s)).image, kLocalFaceDown);
+    c_.ports.window.SceneChanged();
+    c_.Hold(1.0);
+    SortHand(0, me.sum);
+  }
+}
+
+}  // namespace orvl

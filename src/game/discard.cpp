@@ -1,0 +1,148 @@
+// Discards: the local player's click on a tile, the pointer over the hand, and every
+// discard the server announces.
+#include "client/client.h"
+#include "game/play.h"
+
+namespace orvl {
+
+void Play::OnTileMouseDown(int image, MouseButton button) {
+  (void)button;  // any button discards
+  auto& st = c_.st;
+  if (ActionState == 3 || !st.LoggedIn || st.IsSpectator) return;
+  if (!MayDiscard || !IsInHand(image)) return;
+  st.TimeoutCount = 0;
+  auto& me = st.custom[0];
+  const int s = SlotOfImage(image);
+  const auto code = static_cast<TileCode>(me.tiles.at(static_cast<std::size_t>(s)).code);
+  // The Green dragon is never discarded; the turn goes on.
+  if (code == kGreenDragon) return;
+
+  ActionState = 2;
+  MayDiscard = false;
+  StopTurnTimer();
+  if (!ResponseSent) {
+    SendPass();
+    ResponseSent = true;
+  }
+  CloseActionPanel();
+  if (DiscardDue(me.sum)) {
+    SendDiscard(code);
+    MayDiscard = false;
+  }
+  ThrowToMiddle(image, code);
+
+  // Close the gap: the tiles right of it move one place left.
+  auto& view = c_.view;
+  view.SetHandSize(0);
+  for (int i = s; i <= me.handStart + me.sum - 2; ++i) {
+    auto& slot = me.tiles.at(static_cast<std::size_t>(i));
+    slot = me.tiles.at(static_cast<std::size_t>(i + 1));
+    const auto e = view.TileImage(slot.image);
+    if (e != table::kNoElem) c_.scene.Place(e, view.HandTileRect(0, i));
+  }
+  SortHand(0, me.sum - 1);
+  --me.sum;
+}
+
+void Play::ThrowToMiddle(int image, TileCode t) {
+  auto& view = c_.view;
+  const int sprite = table::FaceSprite(0, t);
+  if (sprite >= 0) view.SetTileSprite(image, sprite);
+  CurrentDiscardImage = image;
+  LastDiscarder = 0;
+  view.PlaceCentred(image, view.Scaled(36), view.Scaled(50));
+  const auto e = view.TileImage(image);
+  if (e != table::kNoElem) {
+    c_.scene.SendToBack(e);
+    c_.scene.Show(e);
+  }
+}
+
+void Play::OnTileHover(int image) {
+  auto& sc = c_.scene;
+  auto& view = c_.view;
+  const auto e = view.TileImage(image);
+  if (e == table::kNoElem) return;
+  const auto& me = c_.st.custom[0];
+  // A hand is in progress while the start button is locked.
+  const bool playing = !c_.st.IsSpectator && view.AnNiuPressed[2];
+  const int raised = me.handY - view.Scaled(10);
+  if (!playing || sc[e].rect.y < raised || !IsInHand(image)) {
+    sc[e].cursor = table::Cursor::Default;
+    sc.MarkDirty();
+    return;
+  }
+  sc[e].cursor = table::Cursor::Hand;
+  sc.MarkDirty();
+  if (sc[e].rect.y != me.handY) return;
+  for (int i = me.handStart; i < me.handStart + me.sum; ++i) {
+    const auto other = view.TileImage(me.tiles.at(static_cast<std::size_t>(i)).image);
+    if (other != table::kNoElem && sc[other].rect.y == raised)
+      sc.Move(other, sc[other].rect.x, me.handY);
+  }
+  sc.Move(e, sc[e].rect.x, raised);
+}
+
+void Play::OnDiscard() {
+  auto& st = c_.st;
+  auto& view = c_.view;
+  auto& sc = c_.scene;
+  const auto& info = c_.link.info;
+  c_.sound.PlaySound("dapai.wav");
+  CurrentDiscard = info.value[3] & 0xFF;
+  const auto tile = static_cast<TileCode>(CurrentDiscard);
+  const int v = st.ViewSeat(info.seat);
+
+  if (CurrentDiscard != 0) {
+    c_.BestEffort([&] {
+      c_.Hold(0.05);
+      c_.sound.PlayVoice(c_.sound.VoiceFile(v, VoiceDigits(tile) + ".wav"));
+    });
+    c_.BestEffort([&] { LastDiscarder = v; });
+    c_.BestEffort([&] {
+      if (v == 0) return;  // the local click already moved the tile
+      auto& p = st.custom.at(static_cast<std::size_t>(v));
+      if (p.sum < 1) throw std::out_of_range("no concealed tile");
+      view.SetDiscardSize(v);
+      const int image = p.tiles.at(static_cast<std::size_t>(p.handStart + p.sum - 1)).image;
+      CurrentDiscardImage = image;
+      const int sprite = table::FaceSprite(v, tile);
+      if (sprite >= 0) view.SetTileSprite(image, sprite);
+      view.PlaceCentred(image, view.TileW.at(static_cast<std::size_t>(v)),
+                        view.TileH.at(static_cast<std::size_t>(v)));
+      if (const auto e = view.TileImage(image); e != table::kNoElem) {
+        if (v == 3)
+          sc.SendToBack(e);
+        else
+          sc.BringToFront(e);
+      }
+      --p.sum;
+    });
+  }
+
+  // Follow-the-dealer: a bubble by the seat that completed it.
+  if (info.value[0] == 3 && v >= 1 && v <= 3) {
+    const auto k = static_cast<std::size_t>(v - 1);
+    const auto bubble = view.tsSpeak.at(k);
+    if (bubble != table::kNoElem) {
+      view.LoadResourceImage(table::ImageIds::At(view.ids.FollowIds, v - 1), bubble);
+      if (v == 1) {
+        sc.Move(bubble, view.Scaled(8), view.Scaled(280));
+      } else if (v == 2) {
+        const auto tou = view.Tou[2] == table::kNoElem ? table::Rect{} : sc[view.Tou[2]].rect;
+        sc.Move(bubble, table::Round(tou.x + 0.8 * tou.w), table::Round(tou.y + 0.8 * tou.h));
+      } else {
+        sc.Move(bubble, view.Scaled(936), view.Scaled(280));
+      }
+      if (view.Speak.at(k) != table::kNoElem) sc.Hide(view.Speak.at(k));
+      sc.BringToFront(bubble);
+      sc.Show(bubble);
+      c_.link.BubbleShown.Set();
+    }
+  }
+
+  // Honours are not counted as seen.
+  if (IsValidTile(tile) && SuitIndex(tile) >= 1) CountTile(SeenCounts, tile);
+}
+
+}  // namespace orvl
