@@ -115,6 +115,8 @@ QUrl FileUrl(const std::filesystem::path& p) {
 
 void QtSound::Play(const std::filesystem::path& wav, bool loop, int volume) {
   effect_.stop();
+  // A missing file is a sound that is not there, not an error worth a word.
+  if (!std::filesystem::exists(wav)) return;
   effect_.setSource(FileUrl(wav));
   effect_.setLoopCount(loop ? QSoundEffect::Infinite : 1);
   effect_.setVolume(std::clamp(volume, 0, 100) / 100.0);
@@ -122,6 +124,7 @@ void QtSound::Play(const std::filesystem::path& wav, bool loop, int volume) {
 }
 
 void QtSound::PlayMusic(const std::filesystem::path& wav, int volume) {
+  if (!std::filesystem::exists(wav)) return;
   music_.setSource(FileUrl(wav));
   music_.setLoopCount(QSoundEffect::Infinite);
   music_.setVolume(std::clamp(volume, 0, 100) / 100.0);
