@@ -18,6 +18,7 @@ int Mod(int a, int m) { return (a % m + m) % m; }
 void Play::RegisterTileInput() {
   if (tileInput_) return;
   tileInput_ = true;
+  RegisterPanelInput();
   for (int i = 0; i < table::kTileImages; ++i) {
     const auto id = c_.view.TileImage(i);
     if (id == table::kNoElem) continue;

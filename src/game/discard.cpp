@@ -6,10 +6,14 @@
 namespace orvl {
 
 void Play::OnTileMouseDown(int image, MouseButton button) {
-  (void)button;  // any button discards
   auto& st = c_.st;
   if (ActionState == 3 || !st.LoggedIn || st.IsSpectator) return;
-  if (!MayDiscard || !IsInHand(image)) return;
+  if (!IsInHand(image)) {
+    if (button == MouseButton::Right) OnRightPass(true);
+    OnRevealClick(image);
+    return;
+  }
+  if (!MayDiscard) return;  // any button discards
   st.TimeoutCount = 0;
   auto& me = st.custom[0];
   const int s = SlotOfImage(image);

@@ -2,6 +2,7 @@
 // Play state shared by the hand handlers, the action panel and the automatic player, and the
 // player side's handlers of the game instructions.
 #include <array>
+#include <initializer_list>
 #include <span>
 
 #include "client/input.h"
@@ -59,7 +60,7 @@ class Play {
   void OnTurnNotice();   // 6
   void OnClaim();        // 7
   void OnWildTile();     // 14
-  void OnReveal();       // 15
+  void OnRevealTiles();  // 15, players and spectators
   // Tiles dealt (12) or drawn (1) by a seat.
   void TakeTiles(int seat, std::span<const TileCode> tiles);
 
@@ -73,15 +74,66 @@ class Play {
   // ---- the local player's tiles ----
   void OnTileMouseDown(int image, MouseButton button);
   void OnTileHover(int image);
-  // The right mouse button released over the table: the pass shortcut.
-  void OnRightPass();
+  // The right-button pass: released over the table, or pressed on a tile image outside the
+  // local row (then it neither needs nor changes an idle ActionState).
+  void OnRightPass(bool fromTile = false);
+
+  // ---- the action panel ----
+  // Slots of the chi pairs (pair p in 2p, 2p + 1) and of the gang candidates; entries 0 (and
+  // 1) hold what was finally sent.
+  std::array<int, 6> ChiChoices{};
+  std::array<int, 5> GangChoices{};
+  int ChiChoiceCount = 0, GangChoiceCount = 0;
+  void OnActionButton(int k);  // Operation(k): 0 chi, 1 peng, 2 gang, 3 hu, 4 pass
+  void ShowChiChoices(TileCode discard);
+  void OnChiChoice(int index);
+  // Collects the gang candidates of OfferMask; sends at once when one (or, played by the
+  // timer, the first) fits, else shows the pictures.
+  void ShowGangChoices();
+  void OnGangChoice(int index);
+
+  // ---- claims announced ----
+  // The tiles instruction 7 makes visible, counted for players and spectators alike.
+  void CountClaimTiles();
+  struct HiddenGang {
+    int image = -1;  // -1 once turned over
+    TileCode code = 0;
+    int view = 0;
+  };
+  // Fourth tiles of the other players' concealed gangs, turned over by a click after a win.
+  std::array<HiddenGang, 16> HiddenGangs{};
+  int HiddenGangCount = 0;
+  // Images of single gangs stacked beside each hand, [row][ViewSeat]: rows 0-3 the Green
+  // dragons, rows 4-7 any other single tile without a peng to go on.
+  std::array<std::array<int, 4>, 8> GreenStacks{};
+
+  // ---- the end-of-hand reveal ----
+  std::array<std::array<TileCode, 14>, 4> RevealedHands{};  // by ViewSeat 1..3, arrival order
+  struct PeekTile {
+    TileCode code = 0;
+    int image = -1;  // wall position; -1 once shown
+  };
+  std::array<PeekTile, 5> WallPeek{};
+  int WallPeekCount = 0;
+  // A click on a tile image after a won hand: a hidden gang tile or a peeked wall tile.
+  void OnRevealClick(int image);
+  // The table reset's part: stacks and revealed hands; the hand start's: gangs and peeks.
+  void ClearClaimRecords();
+  void ClearPeeks();
 
   // ---- frames sent ----
   void SendDiscard(TileCode t);
   void SendPass();
+  // Claims (0x2000 marks), each preparing the meld slots the announcement fills; a and b, s
+  // are local slots. SendPeng without a pair of `tile` in the row sends nothing: false.
+  void SendChi(int a, int b);
+  bool SendPeng(TileCode tile);
+  void SendExposedGang(int s);
+  void SendConcealedGang(int s);
   // Lays slot s of the local row out as a gang of its own (a Green dragon, or a fourth tile
   // for an exposed peng): the meld holder slot is prepared and the claim sent.
   void SendSingleGang(int s);
+  void SendWin();
   // The five action buttons greyed, disabled and hidden.
   void CloseActionPanel();
 
@@ -97,6 +149,21 @@ class Play {
   // The local discard of slot s: the tile to the middle, the gap closed, the row sorted.
   void ThrowToMiddle(int image, TileCode t);
   void RegisterTileInput();
+  void RegisterPanelInput();
+  // Action panel helpers.
+  void GreyButtons();
+  void HideButtons(std::initializer_list<int> ks);
+  void RestartTimer(int seconds);
+  void HideChoices();
+  // Claim announcement pieces.
+  void AnnounceClaim(int m, int sub, TileCode t3);
+  void OtherChiPeng(int m, bool peng, const std::array<TileCode, 3>& t);
+  void OtherGang(int m, bool concealed, TileCode t1);
+  void SingleGangTile(int m, TileCode t3, int image);
+  void LocalClaim(int sub, const std::array<TileCode, 3>& t);
+  void AnnounceWin(int m);
+  // Moves local slots [from, to] by `by` places; their images follow along the row.
+  void ShiftLocal(int from, int to, int by);
 
   Client& c_;
   bool tileInput_ = false;

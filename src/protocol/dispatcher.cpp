@@ -50,10 +50,18 @@ constexpr Route kRoutes[] = {
        route::MirrorSingleTile(c);
      }},
     {6, [](Client& c) { c.play.OnTurnNotice(); }, [](Client& c) { c.play.OnTurnNotice(); }},
-    {7, [](Client& c) { c.play.OnClaim(); }, [](Client& c) { route::MirrorClaim(c); }},
+    {7,
+     [](Client& c) {
+       c.play.CountClaimTiles();
+       c.play.OnClaim();
+     },
+     [](Client& c) {
+       c.play.CountClaimTiles();
+       route::MirrorClaim(c);
+     }},
     {9, route::OnHandResult, route::OnHandResult},
     {14, [](Client& c) { c.play.OnWildTile(); }, [](Client& c) { c.play.OnWildTile(); }},
-    {15, [](Client& c) { c.play.OnReveal(); }, [](Client& c) { c.play.OnReveal(); }},
+    {15, [](Client& c) { c.play.OnRevealTiles(); }, [](Client& c) { c.play.OnRevealTiles(); }},
     {16, [](Client& c) { c.dispatcher.OnTableControl(); },
      [](Client& c) { c.dispatcher.OnTableControl(); }},
     {17, route::OnSettlement, route::OnSettlement},

@@ -98,6 +98,7 @@ void TableView::ResetHandState() {
   RightDiscards.fill(0);
   RightDiscardCount = 0;
   c_.play.WinnerSeat = -1;
+  c_.play.ClearClaimRecords();
   c_.results.ResetHand();
   c_.st.InHand = false;
 }
@@ -145,6 +146,7 @@ void TableView::BuildWall() {
       c_.ports.scheduler.WaitWithEvents(0.01);
     }
     c_.NotifyLobby(1127);
+    c_.play.ClearPeeks();
   } catch (const ProgramEnd&) {
     throw;
   } catch (const std::exception&) {
