@@ -88,11 +88,13 @@ void LobbyWindow::Send(int message) {
 void LobbyWindow::OnLine(QLocalSocket* from, const QByteArray& line) {
   client_ = from;
   if (line == "RESTORE") {
+    if (s_.hidden) return;
     showNormal();
     raise();
     return;
   }
   if (line == "MINIMIZE") {
+    if (s_.hidden) return;
     showMinimized();
     return;
   }

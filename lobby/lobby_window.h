@@ -22,6 +22,7 @@ struct LobbySettings {
   QString spectate;  // user number to watch; empty for a player
   QString client;    // path of the orvl executable
   bool quitWithClient = false;
+  bool hidden = false;  // never shown, even when the client gives the lobby its window back
 };
 
 // The client's '$' command line from the settings.

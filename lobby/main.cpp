@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
   s.client = p.isSet(client) ? p.value(client)
                              : QDir(QCoreApplication::applicationDirPath()).filePath("orvl/orvl");
   s.quitWithClient = p.isSet(quit);
+  s.hidden = p.isSet(hidden);
 
   LobbyWindow w(s);
   if (!w.Listen()) return 1;
