@@ -123,6 +123,8 @@ void QtSound::Play(const std::filesystem::path& wav, bool loop, int volume) {
   effect_.play();
 }
 
+void QtSound::SetVolume(int volume) { effect_.setVolume(std::clamp(volume, 0, 100) / 100.0); }
+
 void QtSound::PlayMusic(const std::filesystem::path& wav, int volume) {
   if (!std::filesystem::exists(wav)) return;
   music_.setSource(FileUrl(wav));

@@ -77,6 +77,7 @@ class QtSound : public SoundDevice {
   bool Open() override { return true; }
   void Play(const std::filesystem::path& wav, bool loop, int volume) override;
   void Stop() override { effect_.stop(); }
+  void SetVolume(int volume) override;
   void PlayMusic(const std::filesystem::path& wav, int volume) override;
   void StopMusic() override { music_.stop(); }
   void Close() override {

@@ -13,7 +13,6 @@ constexpr std::size_t kHistoryLimit = 100;
 constexpr std::size_t kStatusChars = 45;
 constexpr int kHistoryColumns = 46;
 constexpr int kBlinkSteps = 8;
-constexpr int kFullVolume = 100;
 const char* kTooFast = "（发送消息太快！）";
 const char* kSaid = "说道: ";
 const char* kSystemNotice = "系统提示";
@@ -39,13 +38,6 @@ std::string Replace(std::string s, std::string_view what, std::string_view with,
   }
   out.append(s, from, std::string::npos);
   return out;
-}
-
-// A voice code from a profile reaches a file name only as two ASCII digits.
-std::string VoiceCode(const std::string& code) {
-  const bool ok = code.size() == 2 && code[0] >= '0' && code[0] <= '9' && code[1] >= '0' &&
-                  code[1] <= '9';
-  return ok ? code : "00";
 }
 }  // namespace
 
@@ -192,15 +184,9 @@ void Chat::SendPhrase(int list, int index) {
 // ---- receiving ---------------------------------------------------------------------------
 
 void Chat::PlayVoice(int v, int letter, int number) {
-  if (!c_.SoundOn) return;
   // Only a lower-case letter from the wire becomes part of a file name.
   if (letter < 'a' || letter > 'z') return;
-  const auto& u = c_.st.userinfo.at(static_cast<std::size_t>(v));
-  const std::string file = "v" + VoiceCode(u.voice1) + VoiceCode(u.voice2) +
-                           std::to_string(u.sex) + std::to_string(u.voiceSex) +
-                           static_cast<char>(letter) + std::to_string(number) + ".wav";
-  c_.ports.sound.Stop();
-  c_.ports.sound.Play(c_.ProgramFile("../common/mj/" + file), false, kFullVolume);
+  c_.sound.PlayVoice(v, static_cast<char>(letter) + std::to_string(number) + ".wav");
 }
 
 void Chat::ReceiveChat(int seat, const std::string& text, int voiceFlag, int letter, int number) {

@@ -139,10 +139,7 @@ void Client::Startup(std::string_view commandLine) {
     link.ResetPumpState();
     st.AwaitingLogin = false;
     chat.ChatReady = true;
-    SoundOn = MusicOn = true;
-    BestEffort([&] {
-      if (!ports.sound.Open()) SoundOn = false;
-    });
+    sound.Startup();
     st.g_bCanRecon = false;
     st.PrevNames = {};
     st.TableCleared = false;
@@ -188,6 +185,7 @@ void Client::Startup(std::string_view commandLine) {
     view.LayoutPlayArea();
     CreateDialogs();
     chat.CreateWindows();
+    sound.CreateDialog();
     windowShell.Setup();
     st.custom[0].seat = 0;
     st.Reconnected = false;
@@ -335,11 +333,7 @@ void Client::Shutdown() {
                   TimerId::ReconnectRetry})
     ports.scheduler.StopTimer(id);
   BestEffort([&] { ports.video.Socket().Logout(); });
-  BestEffort([&] {
-    if (SoundOn) ports.sound.Stop();
-    if (MusicOn) ports.sound.StopMusic();
-    ports.sound.Close();
-  });
+  BestEffort([&] { sound.Close(); });
   BestEffort([&] {
     ports.video.Camera().StopCapture();
     ports.video.Camera().Release();

@@ -96,8 +96,11 @@ class SoundDevice {
  public:
   virtual ~SoundDevice() = default;
   virtual bool Open() = 0;
+  // volume 0..100, linear; a file that cannot be loaded plays nothing.
   virtual void Play(const std::filesystem::path& wav, bool loop, int volume) = 0;
   virtual void Stop() = 0;
+  // Changes the volume (0..100) of the sound that plays now.
+  virtual void SetVolume(int volume) = 0;
   virtual void PlayMusic(const std::filesystem::path& wav, int volume) = 0;
   virtual void StopMusic() = 0;
   virtual void Close() = 0;

@@ -370,10 +370,7 @@ void TableView::ShowCompass() {
 }
 
 void TableView::PlayEffect(const char* file) {
-  if (!c_.SoundOn) return;
-  c_.BestEffort([&] {
-    c_.ports.sound.Play(c_.ProgramFile(std::string("../common/music/") + file), false, 100);
-  });
+  c_.BestEffort([&] { c_.sound.PlaySound(std::string_view(file)); });
 }
 
 void TableView::RollDice(int d0, int d1, int d2, int d3) {

@@ -77,6 +77,9 @@ std::string TestClient::PlayerLine(const std::string& account, int robot) {
 void TestClient::StartConnected(const std::string& line) {
   fake.socket.autoConnect = true;
   client->Startup(line);
+  // Tests look at what the table plays; the start-up loop has tests of its own.
+  fake.sound.played.clear();
+  fake.sound.paths.clear();
 }
 
 }  // namespace orvl::test

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,10 +114,14 @@ class FakeWindow : public Window {
 class FakeSound : public SoundDevice {
  public:
   bool Open() override { return openOk; }
-  void Play(const std::filesystem::path& wav, bool loop, int) override {
+  void Play(const std::filesystem::path& wav, bool loop, int v) override {
+    if (failPlay) throw std::runtime_error("sound buffer failed");
     played.push_back(wav.filename().string() + (loop ? " loop" : ""));
+    paths.push_back(wav);
+    volume = v;
   }
-  void Stop() override {}
+  void Stop() override { ++stops; }
+  void SetVolume(int v) override { volume = v; }
   void PlayMusic(const std::filesystem::path& wav, int) override {
     music.push_back(wav.filename().string());
   }
@@ -124,7 +129,11 @@ class FakeSound : public SoundDevice {
   void Close() override {}
 
   bool openOk = true;
+  bool failPlay = false;  // every Play throws, as a broken device would
   std::vector<std::string> played, music;
+  std::vector<std::filesystem::path> paths;  // full paths of what played
+  int stops = 0;
+  int volume = -1;  // of the current sound
 };
 
 class FakeVideo : public VideoComponent, P2PSocket, VCap, VShow {

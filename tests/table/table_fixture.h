@@ -14,6 +14,7 @@ inline std::unique_ptr<TestClient> StartedTable(bool small) {
     t->fake.system.height = 600;
   }
   (*t)->Startup(TestClient::PlayerLine());
+  t->fake.sound.played.clear();  // the start-up loop is not the table's sound
   return t;
 }
 
