@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "lobby_channel.h"
@@ -123,4 +125,27 @@ void LobbyWindow::Log(const QString& text) {
   log_->addItem(line);
   log_->scrollToBottom();
   std::fprintf(stderr, "orvl-lobby: %s\n", line.toUtf8().constData());
+}
+
+void LobbyWindow::ReadOrders() {
+  stdin_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+  connect(stdin_, &QSocketNotifier::activated, this, [this] {
+    char buf[256];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) {
+      stdin_->setEnabled(false);
+      return;
+    }
+    for (const QByteArray& raw : QByteArray(buf, static_cast<int>(n)).split('\n')) {
+      const QByteArray order = raw.trimmed();
+      if (order.isEmpty()) continue;
+      if (order == "quit") {
+        QApplication::exit(0);
+      } else if (order == "start") {
+        StartClient();
+      } else if (bool ok = false; order.toInt(&ok), ok) {
+        Send(order.toInt());
+      }
+    }
+  });
 }

@@ -6,6 +6,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,6 +34,8 @@ class LobbyWindow : public QWidget {
   explicit LobbyWindow(LobbySettings settings);
   bool Listen();
   void StartClient();
+  // Orders typed on standard input, one per line: a message number, "start" or "quit".
+  void ReadOrders();
 
  private:
   void OnLine(QLocalSocket* from, const QByteArray& line);
@@ -47,4 +50,5 @@ class LobbyWindow : public QWidget {
   QLabel* state_;
   QListWidget* log_;
   int loginTries_ = 0;
+  QSocketNotifier* stdin_ = nullptr;
 };

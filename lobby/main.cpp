@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
   QCommandLineOption quit(QStringLiteral("quit-with-client"),
                           QStringLiteral("End when the client ends"));
   QCommandLineOption hidden(QStringLiteral("hidden"), QStringLiteral("Do not show the window"));
+  QCommandLineOption orders(QStringLiteral("orders"),
+                            QStringLiteral("Read orders (message numbers) from standard input"));
+  p.addOption(orders);
   p.addOption(robot);
   p.addOption(noStart);
   p.addOption(quit);
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
   LobbyWindow w(s);
   if (!w.Listen()) return 1;
   if (!p.isSet(hidden)) w.show();
+  if (p.isSet(orders)) w.ReadOrders();
   if (!p.isSet(noStart)) w.StartClient();
   return app.exec();
 }

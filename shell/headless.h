@@ -10,14 +10,16 @@ namespace orvl::shell {
 
 bool Headless();
 
-// Writes `dump()` to the file named by ORVL_SCENE_DUMP on SIGUSR1 (through the event loop).
+// Signals, handled through the event loop: SIGUSR1 writes `dump()` to the file named by
+// ORVL_SCENE_DUMP; SIGTERM and SIGINT close the client in order.
 class SceneDumper : public QObject {
  public:
-  explicit SceneDumper(std::function<std::string()> dump);
+  SceneDumper(std::function<std::string()> dump, std::function<void()> close);
   void WriteNow();
 
  private:
   std::function<std::string()> dump_;
+  std::function<void()> close_;
   QSocketNotifier* notifier_ = nullptr;
   QString file_;
 };

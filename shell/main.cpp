@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   socket.client = &client;
   lobby.channel.onMessage = [&client](int n) { client.OnLobbyMessage(n); };
 
-  SceneDumper dumper([&client] { return client.scene.Dump(); });
+  SceneDumper dumper([&client] { return client.scene.Dump(); }, [&main] { main.close(); });
   client.Startup(line);
   int code = client.Ended() ? client.ExitCode() : app.exec();
   if (!client.Ended()) client.OnClose();
