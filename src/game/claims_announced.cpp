@@ -86,6 +86,13 @@ void Play::OnClaim() {
   const std::array<TileCode, 3> t{static_cast<TileCode>(info.value[1] & 0xFF),
                                   static_cast<TileCode>(info.value[2] & 0xFF),
                                   static_cast<TileCode>(info.value[3] & 0xFF)};
+  // The claim moves the image the pump may still be blinking: the blink ends with it shown,
+  // or a meld or gang tile could be left hidden.
+  if (BlinkCount > 0) {
+    BlinkCount = 0;
+    for (int image : {CurrentDiscardImage, PrevBlinkImage})
+      if (const auto e = c_.view.TileImage(image); e != table::kNoElem) c_.scene.Show(e);
+  }
   // The server decides every claim: its tiles are applied as they come, and a failing step
   // leaves the others to run.
   if (m != 0) {
@@ -278,7 +285,8 @@ void Play::SingleGangTile(int m, TileCode t3, int image) {
     const int g = p.greenGangs;
     if (m == 1) r.x = p.handX, r.y = Round(p.handY - 17 * s * g);
     if (m == 2) r.x = p.handX, r.y = Round(p.handY - 18 * s * g);
-    if (m == 3) r.x = p.handX - view.TileH[1] / 4, r.y = Round(p.handY - 17 * s * g);
+    // A quarter of the left seat's hand height: what its size holds after any draw.
+    if (m == 3) r.x = p.handX - view.Scaled(66) / 4, r.y = Round(p.handY - 17 * s * g);
     GreenStacks.at(static_cast<std::size_t>(g)).at(static_cast<std::size_t>(m)) = image;
     ++p.greenGangs;
   } else {

@@ -1,5 +1,7 @@
-// One seat's frames from the development server's table, played through the client: every
-// hand holds 13 tiles (14 on turn) and the wall in the scene dump shrinks by each tile taken.
+// One seat's frames from the development server's table, played through the client for whole
+// hands: every hand holds 13 tiles (14 on turn, a meld counting three), the wall in the scene
+// dump shrinks by each tile taken, and melds, gang tiles and stacks lie where their geometry
+// puts them.
 // Built only when the server's table library is part of the build.
 #if __has_include("table/table.h")
 #include <gtest/gtest.h>
@@ -16,19 +18,12 @@
 namespace orvl::test {
 namespace {
 
-// A shuffled wall for the local dealer with dice 3, 4, 2, 5 (draws start at ring position 96)
-// whose Green dragons lie where neither the deal nor the first replacement draws reach: a
-// robot lays a Green dragon out at once, and claims are shown by a later part of the client.
+// A shuffled wall for the local dealer with dice 3, 4, 2, 5 (draws start at ring position 96).
 std::array<TileCode, 136> RiggedWall(unsigned seed) {
   std::array<TileCode, 136> ring{};
-  std::vector<TileCode> rest;
-  for (int kind = 0; kind < 34; ++kind)
-    for (int n = 0; n < 4; ++n)
-      if (KindTile(kind) != kGreenDragon) rest.push_back(KindTile(kind));
+  for (int q = 0; q < 136; ++q) ring.at(static_cast<std::size_t>(q)) = KindTile(q / 4);
   std::mt19937 gen(seed);
-  for (std::size_t i = rest.size() - 1; i > 0; --i) std::swap(rest[i], rest[gen() % (i + 1)]);
-  std::size_t next = 0;
-  for (int q = 0; q < 136; ++q) ring.at(static_cast<std::size_t>(q)) = q >= 88 && q <= 91 ? kGreenDragon : rest.at(next++);
+  for (std::size_t i = ring.size() - 1; i > 0; --i) std::swap(ring[i], ring[gen() % (i + 1)]);
   return ring;
 }
 
@@ -61,100 +56,239 @@ class ServerReplay : public GameTest {
     return n;
   }
 
+  // Meld slot n of seat v at scale 1 (45 x 60 at the bottom, 45 x 35 at the sides, 34 x 40
+  // opposite).
+  table::Rect MeldPlace(int v, int n) {
+    const auto& p = Player(v);
+    switch (v) {
+      case 0: return {p.handX + 43 * (n + 1), p.handY + 29, 45, 60};
+      case 1: return {p.handX - 5 * n, p.handY + 18 * n, 45, 35};
+      case 2: return {p.handX - 34 * n, p.handY, 34, 40};
+      default: return {p.handX - 5 * n - 10, p.handY - 18 * n, 45, 35};
+    }
+  }
+  // Concealed slot n of seat v at scale 1.
+  std::pair<int, int> HandPlace(int v, int n) {
+    const auto& p = Player(v);
+    switch (v) {
+      case 0: return {p.handX + 48 * n, p.handY};
+      case 1: return {p.handX - 5 * n, table::Round(p.handY + 35 * n / 2.0)};
+      case 2: return {p.handX - 36 * n, p.handY};
+      default: return {p.handX - 5 * (n + 1), table::Round(p.handY - 35 * (n + 1) / 2.0)};
+    }
+  }
+
+  // Before a claim is shown: where its gang or single tile must end up.
+  void ExpectClaim(const wire::Instruction& info) {
+    const int v = t->st.ViewSeat(info.seat);
+    const int sub = info.value[0] & 0xFF;
+    const auto& p = Player(v);
+    const int mid = p.meldEnd - 1;
+    ++claims_[sub];
+    if (v == 0 && sub != 128) ++localClaims_;
+    if (sub == 16 || sub == 32) {
+      // The fourth tile lies on the middle of the new triple.
+      int image = t->play.CurrentDiscardImage;
+      if (v == 0 && sub == 32) image = Me().tiles.at(static_cast<std::size_t>(t->play.GangChoices[0] + 3)).image;
+      if (v != 0 && sub == 32) image = p.tiles.at(static_cast<std::size_t>(p.handStart + p.sum - 1)).image;
+      auto r = MeldPlace(v, mid);
+      if (v == 0) r = {r.x + 1, p.handY + 11, 43, 60};
+      if (v == 1 || v == 3) r.y -= 18;
+      if (v == 2) r = {p.handX - 34 * mid, p.handY - 16, 34, 40};
+      fixed_[image] = r;
+    }
+    if (sub == 64) {
+      const int image = v == 0 ? Me().tiles.at(static_cast<std::size_t>(Me().meldEnd - 2)).image
+                               : p.tiles.at(static_cast<std::size_t>(p.handStart + p.sum - 1)).image;
+      const auto tile = static_cast<TileCode>(info.value[3] & 0xFF);
+      const int g = p.greenGangs;
+      table::Rect r{};
+      if (tile == kGreenDragon) {
+        if (v == 0) r = {p.handX, p.handY - 18 * g + 29, 45, 60};
+        if (v == 1) r = {p.handX, p.handY - 17 * g, 45, 35};
+        if (v == 2) r = {p.handX, p.handY - 18 * g, 34, 40};
+        if (v == 3) r = {p.handX - 66 / 4, p.handY - 17 * g, 45, 35};
+      } else {
+        int k = v == 0 ? 1 : 2;
+        while (k <= p.meldEnd - 3 && !(p.tiles.at(static_cast<std::size_t>(k)).state == SlotState::PengMeld &&
+                                       p.tiles.at(static_cast<std::size_t>(k)).code == tile))
+          ++k;
+        ASSERT_LE(k, p.meldEnd - 3) << "no peng for the fourth tile";
+        const int on = k + 1;  // the middle of the peng
+        const auto m = MeldPlace(v, on);
+        r = v == 0 ? table::Rect{m.x + 1, p.handY + 11, 43, 60}
+                   : table::Rect{m.x, v == 2 ? p.handY - 18 : m.y - 17, m.w, m.h};
+      }
+      fixed_[image] = r;
+    }
+  }
+
   void Check(const std::string& when) {
-    int concealed = 0;
+    const auto tiles = TilesInDump(t->scene.Dump());
+    auto shown = [&](int image) { return tiles.at(image).shown; };
     std::vector<int> faces, under;
     for (int v = 0; v < 4; ++v) {
       const auto& p = Player(v);
-      concealed += p.sum;
-      if (dealt_) {
-        const bool onTurn = v == drawer_;
-        EXPECT_EQ(p.sum, onTurn ? 14 : 13) << when << " seat " << v;
+      // A meld stands for three tiles of the hand, whatever the kind.
+      if (dealt_ && !ended_) {
+        const int held = p.sum + p.meldEnd - (v == 0 ? 3 : 4);
+        EXPECT_EQ(held, v == drawer_ ? 14 : 13) << when << " seat " << v;
       }
-      const auto tiles = TilesInDump(t->scene.Dump());
-      for (int s = p.handStart; s < p.handStart + p.sum; ++s) {
+      for (int n = v == 0 ? 1 : 2; n <= p.meldEnd - 3; ++n) {
+        const int image = p.tiles.at(static_cast<std::size_t>(n)).image;
+        ASSERT_TRUE(tiles.count(image)) << when;
+        EXPECT_TRUE(shown(image)) << when << " seat " << v << " meld slot " << n;
+        EXPECT_EQ(tiles.at(image).rect, MeldPlace(v, n)) << when << " seat " << v << " meld slot " << n;
+      }
+      const int last = p.handStart + p.sum - 1;
+      for (int s = p.handStart; s <= last; ++s) {
         const int image = p.tiles.at(static_cast<std::size_t>(s)).image;
         ASSERT_TRUE(tiles.count(image)) << when;
+        const auto r = tiles.at(image).rect;
         EXPECT_TRUE(tiles.at(image).shown) << when << " seat " << v << " slot " << s;
-        EXPECT_NE(tiles.at(image).rect, wall_[image]) << when << " seat " << v << " slot " << s;
+        EXPECT_NE(r, wall_[image]) << when << " seat " << v << " slot " << s;
+        const auto [x, y] = HandPlace(v, s);
+        if (s < last) {
+          EXPECT_EQ(std::pair(r.x, r.y), std::pair(x, y)) << when << " seat " << v << " slot " << s;
+        } else {
+          // The last tile stands in the row or apart from it: a draw or a claim set it there.
+          const auto prev = s > p.handStart ? tiles.at(p.tiles.at(static_cast<std::size_t>(s - 1)).image).rect : r;
+          const std::pair<int, int> places[] = {
+              {x, y}, {x + 24, y}, {x, y + 10}, {x - 10, y}, {x, y - 10},
+              {prev.x - 5, table::Round(prev.y + 0.65 * 45)}, {table::Round(p.handX - (s + 1.3) * 34), y},
+              {prev.x - 5, table::Round(prev.y - 0.65 * 45)}};
+          EXPECT_NE(std::find(std::begin(places), std::end(places), std::pair(r.x, r.y)), std::end(places))
+              << when << " seat " << v << " last slot " << s << " at " << r.x << "," << r.y;
+        }
         if (v == 0) {
           faces.push_back(p.tiles.at(static_cast<std::size_t>(s)).code);
           under.push_back(ring_.at(static_cast<std::size_t>(image)));
         }
       }
     }
-    EXPECT_EQ(WallInDump(), 136 - concealed - discards_) << when;
+    for (const auto& [image, r] : fixed_) {
+      EXPECT_EQ(tiles.at(image).rect, r) << when << " gang tile " << image;
+      EXPECT_TRUE(shown(image)) << when << " gang tile " << image;
+    }
+    EXPECT_EQ(WallInDump(), 136 - taken_) << when;
     // Through the deal the local row shows the tiles its images were taken from, since the
     // server's ring position q is the local client's image q. Sorting moves faces, not
-    // images, so after the first discard an image no longer names its tile.
+    // images, so once a tile leaves the row an image no longer names its tile.
     std::sort(faces.begin(), faces.end());
     std::sort(under.begin(), under.end());
-    if (discards_ == 0) EXPECT_EQ(faces, under) << when;
+    if (discards_ == 0 && fixed_.empty()) {
+      EXPECT_EQ(faces, under) << when;
+    }
+  }
+
+  // The local player claims whatever is offered, the biggest claim first, and takes the
+  // first choice picture; everything else is left to the turn timer.
+  void ScriptedAnswer(int mask) {
+    auto press = [&](const std::string& name) {
+      const auto id = t->scene.Find(name);
+      if (id == table::kNoElem || !t->scene[id].visible || !t->scene[id].enabled) return;
+      const auto r = t->scene[id].rect;
+      t->OnMouseDown(0, r.x + r.w / 2, r.y + r.h / 2, MouseButton::Left);
+    };
+    if (mask & 128) press("Operation(3)");
+    else if (mask & (16 | 32 | 64)) press("Operation(2)");
+    else if (mask & 8) press("Operation(1)");
+    else if (mask & 4) press("Operation(0)");
+    press("Gang(0)");
+    press("Chi(0)");
+  }
+
+  // One hand on the server's table, from the hand start to the question to continue.
+  void PlayHand(server::Table& table, unsigned seed) {
+    ring_ = RiggedWall(seed);
+    table.RigNextHand(ring_, {3, 4, 2, 5}, 0);
+    t->view.ResetForNextHand();
+    wall_.clear();
+    fixed_.clear();
+    dealt_ = ended_ = false;
+    drawer_ = -1;
+    discards_ = taken_ = 0;
+    ASSERT_TRUE(table.StartHand());
+    std::size_t sentSoFar = t.fake.socket.Frames().size();
+    int frames = 0;
+    for (int step = 0; step < 4000; ++step) {
+      table.Advance(0);  // robots act now; the local seat's own deadline never comes
+      auto in = table.TakeFrames(0);
+      for (const auto& f : in) {
+        const auto info = wire::DecodeReceived(f);
+        ++frames;
+        if (info.number == 7 && (info.value[0] & 0xFF) != 1) ExpectClaim(info);
+        if (info.number == 15) ended_ = true;
+        t.Receive(f);
+        t.Ticks(3);
+        if (info.number == 4) {
+          // The wall as laid out for the hand, before any tile is taken.
+          for (int i = 0; i < 136; ++i) wall_[i] = Tile(i).rect;
+          ASSERT_EQ(WallInDump(), 136);
+        }
+        if (info.number == 1) taken_ += 12;
+        if (info.number == 2 && (info.value[3] & 0xFF) != 0) {
+          ++discards_;
+          drawer_ = -1;
+        }
+        if (info.number == 5) {
+          drawer_ = t->st.ViewSeat(info.seat);
+          ++taken_;
+          ++draws_;
+          int total = 0;
+          for (int v = 0; v < 4; ++v) total += Player(v).sum;
+          dealt_ = dealt_ || total == 53;
+        }
+        if (info.number == 7) {
+          const int sub = info.value[0] & 0xFF;
+          if (sub == 4 || sub == 8) drawer_ = t->st.ViewSeat(info.seat);
+          if (sub >= 16 && sub <= 64) drawer_ = -1;  // until the replacement draw
+          if (sub == 128) ended_ = true;
+        }
+        if (info.number == 6 && t->st.ViewSeat(info.seat) == 0) ScriptedAnswer(info.value[0] & 0xFF);
+        Check("seed " + std::to_string(seed) + " frame " + std::to_string(frames) + " (" +
+              std::to_string(info.number) + ")");
+        if (HasFailure()) return;
+      }
+      if (in.empty()) {
+        if (table.CurrentPhase() == server::Phase::Continue) break;
+        Seconds(1);  // the local timer plays the turn
+      }
+      t.Ticks(10);
+      const auto sent = t.fake.socket.Frames();
+      for (; sentSoFar < sent.size(); ++sentSoFar) table.OnFrame(0, sent[sentSoFar]);
+    }
+    EXPECT_EQ(table.CurrentPhase(), server::Phase::Continue) << "seed " << seed;
+    EXPECT_TRUE(dealt_);
+    EXPECT_TRUE(ended_);
   }
 
   std::array<TileCode, 136> ring_{};
   std::map<int, table::Rect> wall_;
-  bool dealt_ = false;
-  int drawer_ = -1, discards_ = 0;
+  std::map<int, table::Rect> fixed_;  // gang and single tiles: image -> place
+  std::map<int, int> claims_;         // sub-code -> times announced
+  bool dealt_ = false, ended_ = false;
+  int drawer_ = -1, discards_ = 0, taken_ = 0, draws_ = 0, localClaims_ = 0;
 };
 
-TEST_F(ServerReplay, EveryHandHoldsItsTilesAndTheWallShrinks) {
+TEST_F(ServerReplay, WholeHandsWithClaimsLeaveEveryTileWhereTheGeometryPutsIt) {
   server::RoomRules rules;
   rules.turnSeconds = 3;
   rules.autoNextHand = false;
   server::Table table(rules, 7);
-  table.SetSeat(0, server::SeatKind::Human, {"L", "", 1000});
-  for (int s = 1; s < 4; ++s) table.SetSeat(s, server::SeatKind::Robot, {"r" + std::to_string(s), "", 1000});
-  ring_ = RiggedWall(5);  // a wall on which the robots claim late
-  table.RigNextHand(ring_, {3, 4, 2, 5}, 0);
-  ASSERT_TRUE(table.StartHand());
-
-  std::size_t sentSoFar = 0;
-  int draws = 0, frames = 0;
-  bool claimed = false;
-  for (int step = 0; step < 4000 && !claimed; ++step) {
-    table.Advance(0);  // robots act now; the local seat's own deadline never comes
-    auto in = table.TakeFrames(0);
-    for (const auto& f : in) {
-      const auto info = wire::DecodeReceived(f);
-      ++frames;
-      t.Receive(f);
-      t.Ticks(3);
-      if (info.number == 4) {
-        // The wall as laid out for the hand, before any tile is taken.
-        for (int i = 0; i < 136; ++i) wall_[i] = Tile(i).rect;
-        ASSERT_EQ(WallInDump(), 136);
-      }
-      if (info.number == 7 && info.value[0] != 1) {
-        claimed = true;  // claims move tiles the way a later part of the client shows them
-        break;
-      }
-      if (info.number == 2 && (info.value[3] & 0xFF) != 0) {
-        ++discards_;
-        drawer_ = -1;
-      }
-      if (info.number == 5) {
-        drawer_ = t->st.ViewSeat(info.seat);
-        ++draws;
-        int total = 0;
-        for (int v = 0; v < 4; ++v) total += Player(v).sum;
-        dealt_ = dealt_ || total == 53;
-      }
-      Check("frame " + std::to_string(frames) + " (" + std::to_string(info.number) + ")");
-      if (HasFailure()) return;
-    }
-    if (in.empty()) {
-      if (table.CurrentPhase() == server::Phase::Continue) break;
-      Seconds(1);  // the local timer plays the turn
-    }
-    t.Ticks(10);
-    const auto sent = t.fake.socket.Frames();
-    for (; sentSoFar < sent.size(); ++sentSoFar) table.OnFrame(0, sent[sentSoFar]);
+  table.SetSeat(0, server::SeatKind::Human, {"L", "", 100000});
+  for (int s = 1; s < 4; ++s) table.SetSeat(s, server::SeatKind::Robot, {"r" + std::to_string(s), "", 100000});
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    PlayHand(table, seed);
+    if (HasFailure()) return;
   }
-  // The deal and a good part of the play went through the client.
-  EXPECT_TRUE(dealt_);
-  EXPECT_GE(draws, 15);
-  EXPECT_GE(discards_, 10);
+  // The hands went through chis, pengs and gangs of every kind, the local player's too.
+  EXPECT_GE(draws_, 100);
+  EXPECT_GT(claims_[4], 0);
+  EXPECT_GT(claims_[8], 0);
+  EXPECT_GT(claims_[16] + claims_[32], 0);
+  EXPECT_GT(claims_[64], 0);
+  EXPECT_GT(localClaims_, 0);
 }
 
 }  // namespace
