@@ -1,12 +1,70 @@
 // orvl: the table client. The lobby starts it with its '$' command line.
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QStringList>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include "client/client.h"
 #include "headless.h"
 #include "main_window.h"
 #include "qt_platform.h"
+
+namespace {
+
+// Milliseconds since the kernel started this process (its start time has a resolution of
+// one clock tick), so the loading of the libraries is counted too.
+long long MsSinceProcessStart() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which may hold spaces, start at field 3.
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i < 22; ++i) rest >> field;
+  unsigned long long startTicks = 0;
+  rest >> startTicks;
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double start = static_cast<double>(startTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<long long>((now.tv_sec + now.tv_nsec / 1e9 - start) * 1000.0 + 0.5);
+}
+
+// With ORVL_EXIT_AFTER_FIRST_PAINT=1 (start-up benchmarks), the first frame the table
+// paints prints the time since the process started and closes the client in order.
+class ExitAfterFirstPaint : public QObject {
+ public:
+  ExitAfterFirstPaint(QWidget& table, std::function<void()> close) : close_(std::move(close)) {
+    if (qEnvironmentVariable("ORVL_EXIT_AFTER_FIRST_PAINT") == QLatin1String("1"))
+      table.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      // After this paint event has been handled and the frame flushed.
+      QTimer::singleShot(0, this, [this] {
+        std::printf("orvl: first paint after %lld ms\n", MsSinceProcessStart());
+        std::fflush(stdout);
+        close_();
+      });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> close_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -57,6 +115,7 @@ int main(int argc, char** argv) {
   lobby.channel.onMessage = [&client](int n) { client.OnLobbyMessage(n); };
 
   SceneDumper dumper([&client] { return client.scene.Dump(); }, [&main] { main.close(); });
+  ExitAfterFirstPaint firstPaint(main.table(), [&main] { main.close(); });
   client.Startup(line);
   int code = client.Ended() ? client.ExitCode() : app.exec();
   if (!client.Ended()) client.OnClose();
