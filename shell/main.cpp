@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QStringList>
+#include <cstdio>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
@@ -114,6 +115,10 @@ int main(int argc, char** argv) {
   socket.client = &client;
   lobby.channel.onMessage = [&client](int n) { client.OnLobbyMessage(n); };
 
+  if (Headless())
+    client.onDiagnostic = [](const std::string& why) {
+      std::fprintf(stderr, "orvl: failure: %s\n", why.c_str());
+    };
   SceneDumper dumper([&client] { return client.scene.Dump(); }, [&main] { main.close(); });
   ExitAfterFirstPaint firstPaint(main.table(), [&main] { main.close(); });
   client.Startup(line);

@@ -32,6 +32,12 @@ void Client::Finish(const ProgramEnd& end) {
 
 void Client::EndProgram(int code) { throw ProgramEnd{code}; }
 
+void Client::FailOrderly(const std::string& why) {
+  if (onDiagnostic) onDiagnostic(why);
+  RestoreLobby();
+  EndProgram(1);
+}
+
 void Client::BestEffort(const std::function<void()>& step) {
   try {
     step();

@@ -70,6 +70,11 @@ class Client {
 
   // Ends the program: unwinds to the entry point, which shuts down.
   [[noreturn]] void EndProgram(int code = 0);
+  // The orderly exit after a failure while handling something: the lobby gets its window
+  // back and the program ends. The reason goes only to the diagnostics hook.
+  [[noreturn]] void FailOrderly(const std::string& why);
+  // Where the shell sends failure reasons (standard error in headless runs); none by default.
+  std::function<void(const std::string&)> onDiagnostic;
   // Runs a best-effort step: a failure is swallowed and the caller goes on.
   void BestEffort(const std::function<void()>& step);
 

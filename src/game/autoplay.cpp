@@ -20,9 +20,10 @@ void OrEnd(Client& c, F&& play) {
     play();
   } catch (const ProgramEnd&) {
     throw;
+  } catch (const std::exception& e) {
+    c.FailOrderly(std::string("automatic play: ") + e.what());
   } catch (...) {
-    c.RestoreLobby();
-    c.EndProgram(1);
+    c.FailOrderly("automatic play");
   }
 }
 

@@ -102,9 +102,10 @@ void Dispatcher::Dispatch() {
     if (h) h(c_);
   } catch (const ProgramEnd&) {
     throw;
+  } catch (const std::exception& e) {
+    c_.FailOrderly("instruction " + std::to_string(link.info.number) + ": " + e.what());
   } catch (...) {
-    c_.RestoreLobby();
-    c_.EndProgram(1);
+    c_.FailOrderly("instruction " + std::to_string(link.info.number));
   }
 }
 
