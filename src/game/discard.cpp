@@ -33,7 +33,13 @@ void Play::OnTileMouseDown(int image, MouseButton button) {
     SendDiscard(code);
     MayDiscard = false;
   }
-  ThrowToMiddle(image, code);
+  TakeOutOfHand(s);
+}
+
+void Play::TakeOutOfHand(int s) {
+  auto& me = c_.st.custom[0];
+  const auto& taken = me.tiles.at(static_cast<std::size_t>(s));
+  ThrowToMiddle(taken.image, static_cast<TileCode>(taken.code));
 
   // Close the gap: the tiles right of it move one place left.
   auto& view = c_.view;
@@ -46,6 +52,21 @@ void Play::OnTileMouseDown(int image, MouseButton button) {
   }
   SortHand(0, me.sum - 1);
   --me.sum;
+}
+
+void Play::DiscardPlayedByServer(TileCode tile) {
+  auto& me = c_.st.custom[0];
+  // Our own click or timer already moved the tile unless the hand still waits for a discard.
+  if (!DiscardDue(me.sum)) return;
+  int slot = -1;
+  for (int i = me.handStart + me.sum - 1; i >= me.handStart && slot < 0; --i)
+    if ((me.tiles.at(static_cast<std::size_t>(i)).code & 0xFF) == tile) slot = i;
+  if (slot < 0) throw std::out_of_range("discarded tile not in hand");
+  MayDiscard = false;
+  ResponseSent = true;
+  StopTurnTimer();
+  CloseActionPanel();
+  TakeOutOfHand(slot);
 }
 
 void Play::ThrowToMiddle(int image, TileCode t) {
@@ -104,7 +125,11 @@ void Play::OnDiscard() {
     });
     c_.BestEffort([&] { LastDiscarder = v; });
     c_.BestEffort([&] {
-      if (v == 0) return;  // the local click already moved the tile
+      if (v == 0) {
+        // The server played the turn itself when our answer came too late.
+        DiscardPlayedByServer(tile);
+        return;
+      }
       auto& p = st.custom.at(static_cast<std::size_t>(v));
       if (p.sum < 1) throw std::out_of_range("no concealed tile");
       view.SetDiscardSize(v);

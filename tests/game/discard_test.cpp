@@ -69,6 +69,29 @@ TEST_F(Discards, ClickingTheDrawnTileThrowsItAndLeavesTheRowSorted) {
   EXPECT_EQ(Tile(drawn).rect, Middle(36, 50));
 }
 
+TEST_F(Discards, ADiscardTheServerPlayedForUsLeavesTheHand) {
+  // Our answer came too late: the server threw the drawn tile and tells us so.
+  const int drawn = ImageOfSlot(0, 17);
+  t.fake.socket.raw.clear();
+  Discard(0, 0x42);
+  EXPECT_EQ(Me().sum, 13);
+  EXPECT_EQ(Row(), kSorted13);
+  EXPECT_EQ(Tile(drawn).rect, Middle(36, 50));
+  EXPECT_FALSE(t->play.MayDiscard);
+  EXPECT_FALSE(Elem("Time_Img").visible);
+  t.Ticks(4);
+  EXPECT_TRUE(t.fake.socket.Frames().empty());  // nothing of ours goes out for that turn
+  // A tile we do not hold changes nothing: the step is skipped and the game goes on.
+  Discard(3, 0x11);
+  Single(0, 0x11);
+  const auto before = Row();
+  int absent = 0x81;
+  while (std::count(before.begin(), before.end(), absent)) ++absent;
+  Discard(0, absent);
+  EXPECT_EQ(Row(), before);
+  EXPECT_FALSE(t->Ended());
+}
+
 TEST_F(Discards, ClickingAMiddleTileClosesTheGapAndSortsTheDrawnTileIn) {
   const int clicked = ImageOfSlot(0, 8);  // 0x41
   const int right = ImageOfSlot(0, 9);    // 0x44 moves one place left

@@ -199,9 +199,11 @@ class ServerReplay : public GameTest {
   }
 
   // One hand on the server's table, from the hand start to the question to continue.
-  void PlayHand(server::Table& table, unsigned seed) {
+  // Scripted: a rigged wall and the local player claiming everything it is offered.
+  // Otherwise the server deals as it likes and the local robot decides alone.
+  void PlayHand(server::Table& table, unsigned seed, bool scripted = true) {
     ring_ = RiggedWall(seed);
-    table.RigNextHand(ring_, {3, 4, 2, 5}, 0);
+    if (scripted) table.RigNextHand(ring_, {3, 4, 2, 5}, 0);
     t->view.ResetForNextHand();
     wall_.clear();
     fixed_.clear();
@@ -245,7 +247,19 @@ class ServerReplay : public GameTest {
           if (sub >= 16 && sub <= 64) drawer_ = -1;  // until the replacement draw
           if (sub == 128) ended_ = true;
         }
-        if (info.number == 6 && t->st.ViewSeat(info.seat) == 0) ScriptedAnswer(info.value[0] & 0xFF);
+        if (scripted && info.number == 6 && t->st.ViewSeat(info.seat) == 0)
+          ScriptedAnswer(info.value[0] & 0xFF);
+        ASSERT_FALSE(t->Ended()) << "seed " << seed << " frame " << frames;
+        if (!scripted) {
+          // Unrigged walls: only the counts, which any hand must keep.
+          for (int v = 0; v < 4 && dealt_ && !ended_; ++v) {
+            const auto& p = Player(v);
+            EXPECT_EQ(p.sum + p.meldEnd - (v == 0 ? 3 : 4), v == drawer_ ? 14 : 13)
+                << "seed " << seed << " frame " << frames << " seat " << v;
+          }
+          if (HasFailure()) return;
+          continue;
+        }
         Check("seed " + std::to_string(seed) + " frame " + std::to_string(frames) + " (" +
               std::to_string(info.number) + ")");
         if (HasFailure()) return;
@@ -289,6 +303,23 @@ TEST_F(ServerReplay, WholeHandsWithClaimsLeaveEveryTileWhereTheGeometryPutsIt) {
   EXPECT_GT(claims_[16] + claims_[32], 0);
   EXPECT_GT(claims_[64], 0);
   EXPECT_GT(localClaims_, 0);
+}
+
+TEST_F(ServerReplay, TheRobotKeepsItsHandThroughWholeMatches) {
+  t->st.RobotMode = true;
+  server::RoomRules rules;
+  rules.turnSeconds = 3;
+  rules.autoNextHand = false;
+  for (unsigned match = 1; match <= 3; ++match) {
+    server::Table table(rules, match * 101);
+    table.SetSeat(0, server::SeatKind::Human, {"L", "", 100000});
+    for (int s = 1; s < 4; ++s)
+      table.SetSeat(s, server::SeatKind::Robot, {"r" + std::to_string(s), "", 100000});
+    for (unsigned hand = 1; hand <= 8; ++hand) {
+      PlayHand(table, match * 100 + hand, false);
+      if (HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace
