@@ -317,6 +317,7 @@ void TableView::LayoutPlayArea() {
     }
     sc.Place(Sysmsg[i], {Scaled(312), y, Scaled(281), h});
     sc[Sysmsg[i]].fontSize = small ? 8 : 9;
+    sc[Sysmsg[i]].foreColor = 0xF2E6C8;  // light on the dark message panel
   }
   Lbchat = Add("Lbchat", Kind::Image, {Scaled(594), Scaled(694), Scaled(25), Scaled(33)});
   design(Lbchat, "chat_button");
