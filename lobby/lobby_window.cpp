@@ -140,7 +140,7 @@ void LobbyWindow::ReadOrders() {
       const QByteArray order = raw.trimmed();
       if (order.isEmpty()) continue;
       if (order == "quit") {
-        QApplication::exit(0);
+        Quit();
       } else if (order == "start") {
         StartClient();
       } else if (bool ok = false; order.toInt(&ok), ok) {
@@ -148,4 +148,13 @@ void LobbyWindow::ReadOrders() {
       }
     }
   });
+}
+
+void LobbyWindow::Quit() {
+  // The client goes first, in order, so that nothing is left behind.
+  if (process_.state() != QProcess::NotRunning) {
+    process_.terminate();
+    if (!process_.waitForFinished(15000)) process_.kill();
+  }
+  QApplication::exit(0);
 }

@@ -36,6 +36,8 @@ class LobbyWindow : public QWidget {
   void StartClient();
   // Orders typed on standard input, one per line: a message number, "start" or "quit".
   void ReadOrders();
+  // Ends the client in order, then the lobby.
+  void Quit();
 
  private:
   void OnLine(QLocalSocket* from, const QByteArray& line);

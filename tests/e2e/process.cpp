@@ -35,6 +35,8 @@ Process::Process(std::filesystem::path program, std::vector<std::string> args,
   for (auto& e : envs) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  int in[2];
+  if (::pipe(in) != 0) throw std::runtime_error("pipe failed");
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -42,10 +44,18 @@ Process::Process(std::filesystem::path program, std::vector<std::string> args,
     int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(fd, 1);
     ::dup2(fd, 2);
+    ::dup2(in[0], 0);
+    ::close(in[1]);
     if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
+  ::close(in[0]);
+  stdin_ = in[1];
+}
+
+void Process::Write(const std::string& text) {
+  if (stdin_ >= 0) [[maybe_unused]] auto n = ::write(stdin_, text.data(), text.size());
 }
 
 Process::~Process() {
@@ -53,6 +63,7 @@ Process::~Process() {
     Kill();
     Wait(std::chrono::seconds(5));
   }
+  if (stdin_ >= 0) ::close(stdin_);
   std::error_code ec;
   std::filesystem::remove(log_, ec);
 }

@@ -24,6 +24,8 @@ class Process {
   bool Running();
   void Signal(int sig);
   void Kill();
+  // Writes to the program's standard input.
+  void Write(const std::string& text);
   std::string Output() const;  // stdout and stderr together, as written so far
   // Waits until the output contains `text`.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
@@ -31,6 +33,7 @@ class Process {
 
  private:
   pid_t pid_ = -1;
+  int stdin_ = -1;
   std::optional<int> status_;
   std::filesystem::path log_;
 };
