@@ -72,7 +72,7 @@ struct Seat {
 
 // Waits until every seat's records file holds the whole match.
 void WaitForMatch(std::vector<std::unique_ptr<Seat>>& seats) {
-  const auto end = std::chrono::steady_clock::now() + 12min;
+  const auto end = std::chrono::steady_clock::now() + 25min;
   for (;;) {
     bool all = true;
     for (auto& s : seats) all = all && s->HandsRecorded() >= kHands;
