@@ -142,6 +142,7 @@ void Client::Startup(std::string_view commandLine) {
     BestEffort([&] { ports.web.SetVisible(WebPanel::Shuffle, false); });
     ChooseGeometry();
     ports.window.SetGeometry(geometry);
+    ports.window.SetCaption("orvl");
     link.ResetPumpState();
     st.AwaitingLogin = false;
     chat.ChatReady = true;
