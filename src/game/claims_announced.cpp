@@ -405,7 +405,22 @@ void Play::LocalClaim(int sub, const std::array<TileCode, 3>& t) {
       break;
     }
     case kSingleGang: {
-      const int gs = GangChoices[0];
+      int gs = GangChoices[0];
+      const bool ours = gs >= hs && gs < end && CodeAt(me, gs) == t[2] &&
+                        Slot(me, mend - 2).image == Slot(me, gs).image;
+      if (!ours) {
+        // The server laid the tile out for us (our answer came late): take it from the row.
+        gs = -1;
+        for (int i = end - 1; i >= hs && gs < 0; --i)
+          if (CodeAt(me, i) == t[2]) gs = i;
+        if (gs < 0) throw std::out_of_range("laid-out tile not in hand");
+        auto& holder = me.tiles.at(static_cast<std::size_t>(mend - 2));
+        holder = Slot(me, gs);
+        holder.state = SlotState::SingleGang;
+        GangChoices[0] = gs;
+        StopTurnTimer();
+        CloseActionPanel();
+      }
       const int image = Slot(me, mend - 2).image;
       CurrentDiscardImage = image;
       CurrentDiscard = CodeAt(me, gs);

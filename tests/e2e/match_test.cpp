@@ -22,7 +22,7 @@ struct Server {
     process = std::make_unique<Process>(
         GameDir() / "orvl-server",
         std::vector<std::string>{"--port", "0", "--demo-accounts", dir.string(), "--robots",
-                                 std::to_string(robots), "--robot-ms", "400", "--turn-seconds", "2", "--start-seconds", "1", "--continue-seconds", "2",
+                                 std::to_string(robots), "--robot-ms", "400", "--turn-seconds", "2", "--grace-ms", "10000", "--start-seconds", "1", "--continue-seconds", "2",
                                  "--hands", std::to_string(kHands)});
     if (!process->WaitForOutput("listening on", 20s)) return;
     std::smatch m;

@@ -205,5 +205,20 @@ TEST_F(Announced, SingleTileGangsGoOnTheGreenStackThePengOrTheSecondColumn) {
   EXPECT_EQ(Player(3).wildGangs, 1);
 }
 
+TEST_F(Announced, AGreenTheServerLaysOutForUsLeavesTheRow) {
+  // Our answer came late: the server laid our drawn Green dragon out itself.
+  Dealt(kPlain);
+  Discard(1, 0x29);
+  Single(0, 0x16);
+  const int green = ImageOfSlot(0, Me().handStart + Me().sum - 1);
+  Claim(0, 64, 0x16, 0x16, 0x16);
+  EXPECT_EQ(Me().sum, 13);
+  EXPECT_EQ(Me().greenGangs, 1);
+  EXPECT_EQ(t->play.GreenStacks[0][0], green);
+  for (int code : Row()) EXPECT_NE(code, 0x16);
+  EXPECT_EQ(Sprite(green), Face(0, 0x16));
+  EXPECT_FALSE(Elem("Time_Img").visible);
+}
+
 }  // namespace
 }  // namespace orvl::test
