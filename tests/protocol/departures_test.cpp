@@ -280,14 +280,14 @@ TEST_F(Departures, ReadyMarksResetTheTableOnceAllOthersAreReady) {
 }
 
 TEST_F(Departures, SpectatorEndsOnAnyDeparture) {
-  TestClient spec;
-  spec.StartConnected("L$secret$127.0.0.1$4000$Room$77");
-  spec.Ticks(4);
-  spec.Receive(FrameOf(21).Latin1(16, "Z", 16));
-  spec.Ticks(2);
-  EXPECT_TRUE(spec->Ended());
-  ASSERT_EQ(spec.fake.window.boxes.size(), 1u);
-  EXPECT_EQ(spec.fake.window.boxes[0].second, "有用户退出，旁观结束！");
+  TestClient watcher;
+  watcher.StartConnected("L$secret$127.0.0.1$4000$Room$77");
+  watcher.Ticks(4);
+  watcher.Receive(FrameOf(21).Latin1(16, "Z", 16));
+  watcher.Ticks(2);
+  EXPECT_TRUE(watcher->Ended());
+  ASSERT_EQ(watcher.fake.window.boxes.size(), 1u);
+  EXPECT_EQ(watcher.fake.window.boxes[0].second, "有用户退出，旁观结束！");
 }
 
 }  // namespace

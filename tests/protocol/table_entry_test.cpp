@@ -278,17 +278,17 @@ TEST_F(TableEntry, PropsSwitchedOffByProfileByte255) {
 }
 
 TEST_F(TableEntry, SpectatorKeepsProfilesUntilTheFourth) {
-  TestClient spec;
-  spec.StartConnected("L$secret$127.0.0.1$4000$Room$77");
-  ASSERT_TRUE(spec->st.IsSpectator);
-  spec.Ticks(4);
+  TestClient watcher;
+  watcher.StartConnected("L$secret$127.0.0.1$4000$Room$77");
+  ASSERT_TRUE(watcher->st.IsSpectator);
+  watcher.Ticks(4);
   for (int k = 0; k < 3; ++k) {
-    spec.Receive(Profile({.seat = 1 << k, .account = "P" + std::to_string(k), .name = "n"}));
-    spec.Ticks(2);
+    watcher.Receive(Profile({.seat = 1 << k, .account = "P" + std::to_string(k), .name = "n"}));
+    watcher.Ticks(2);
   }
-  for (const auto& u : spec->st.userinfo) EXPECT_TRUE(u.name.empty());
-  EXPECT_EQ(spec->dispatcher.SpectatorSlots[2][wire::off::kNumberLo], 20);
-  EXPECT_EQ(spec->dispatcher.SpectatorSlots[3][wire::off::kNumberLo], 0);
+  for (const auto& u : watcher->st.userinfo) EXPECT_TRUE(u.name.empty());
+  EXPECT_EQ(watcher->dispatcher.SpectatorSlots[2][wire::off::kNumberLo], 20);
+  EXPECT_EQ(watcher->dispatcher.SpectatorSlots[3][wire::off::kNumberLo], 0);
 }
 
 }  // namespace
