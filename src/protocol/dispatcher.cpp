@@ -143,6 +143,9 @@ void Dispatcher::OnHandStartDuties() {
     route::TableReset(c_);
     st.TableCleared = true;
   }
+  // A server that starts the next hand before our countdown, start button or the others' ready
+  // marks cleared the table would leave the last hand's tiles in the records.
+  c_.view.ResetForNextHandOnce();
   c_.link.BlinkOn.Set();
   st.InHand = true;
   for (int v = 0; v < 4; ++v) elements::Hide(c_.scene, elements::Indexed("OK", v));

@@ -100,6 +100,16 @@ TEST_F(Deal, ANonDealerHandTurnsOverAtItsThirteenthTileAndComesBackSorted) {
   EXPECT_EQ(Row(), kSorted13);  // untouched
 }
 
+TEST_F(Deal, AHandStartingBeforeTheTableWasClearedStartsFromEmptyHands) {
+  // The server began the next hand before our countdown or the start button cleared the table.
+  DealHand(2, kMine);
+  t->st.TableCleared = false;
+  DealHand(3, kMine);
+  EXPECT_EQ(Row(), kSorted13);
+  for (int v = 1; v < 4; ++v) EXPECT_EQ(Player(v).sum, v == 3 ? 14 : 13) << v;
+  EXPECT_FALSE(t->Ended());
+}
+
 TEST_F(Deal, TheDealersHandTurnsOverAtTheFourteenthNotTheThirteenth) {
   HandStart(0, {1, 1, 1, 1});
   for (int v : {0, 3, 2, 1})
