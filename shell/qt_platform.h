@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "lobby_channel.h"
+#include "platform/null_video.h"
 #include "platform/ports.h"
 
 namespace orvl {
@@ -87,38 +88,6 @@ class QtSound : public SoundDevice {
 
  private:
   QSoundEffect effect_, music_;
-};
-
-// No camera and no video relay here yet: the component answers as a machine without them.
-class NullVideo : public VideoComponent, P2PSocket, VCap, VShow {
- public:
-  void SetEvents(VideoEvents*) override {}
-  P2PSocket& Socket() override { return *this; }
-  VCap& Camera() override { return *this; }
-  VShow& View(int) override { return *this; }
-  void SetVideoHost(const std::string&) override {}
-  void SetVideoPort(int) override {}
-  void SetUserCount(int) override {}
-  void Login(const std::string&) override {}
-  void Logout() override {}
-  void Connect(int, const std::string&) override {}
-  void Disconnect(int) override {}
-  std::string UserID(int) override { return {}; }
-  int LinkState(int) override { return 0; }
-  void SendFormat(int, const VideoBytes&) override {}
-  void SendSetting(int, int) override {}
-  void SendVideoFrame(int, const VideoBytes&) override {}
-  void Prepare() override {}
-  void SetSwitches(bool, bool, bool) override {}
-  void SetFrameSetting(int) override {}
-  int StartCapture() override { return 1; }
-  void StopCapture() override {}
-  void Release() override {}
-  VideoBytes Format() override { return {}; }
-  void Place(const ViewPlace&) override {}
-  void BringToFront() override {}
-  void ShowFrame(const VideoBytes&) override {}
-  void SetSwitches(bool, bool) override {}
 };
 
 // Loads plugin/tools/Varnel.so from the program folder with dlopen.

@@ -12,6 +12,7 @@
 
 #include "client/client.h"
 #include "link/frame.h"
+#include "platform/null_video.h"
 #include "platform/ports.h"
 
 namespace orvl::test {
@@ -136,37 +137,13 @@ class FakeSound : public SoundDevice {
   int volume = -1;  // of the current sound
 };
 
-class FakeVideo : public VideoComponent, P2PSocket, VCap, VShow {
+// Records the video server it was pointed at; otherwise a machine without video.
+class FakeVideo : public NullVideo {
  public:
   void SetEvents(VideoEvents* e) override { events = e; }
-  P2PSocket& Socket() override { return *this; }
-  VCap& Camera() override { return *this; }
-  VShow& View(int) override { return *this; }
-
   void SetVideoHost(const std::string& h) override { host = h; }
   void SetVideoPort(int p) override { port = p; }
   void SetUserCount(int n) override { users = n; }
-  void Login(const std::string&) override {}
-  void Logout() override {}
-  void Connect(int, const std::string&) override {}
-  void Disconnect(int) override {}
-  std::string UserID(int) override { return {}; }
-  int LinkState(int) override { return 0; }
-  void SendFormat(int, const VideoBytes&) override {}
-  void SendSetting(int, int) override {}
-  void SendVideoFrame(int, const VideoBytes&) override {}
-
-  void Prepare() override {}
-  void SetSwitches(bool, bool, bool) override {}
-  void SetFrameSetting(int) override {}
-  int StartCapture() override { return 1; }
-  void StopCapture() override {}
-  void Release() override {}
-  VideoBytes Format() override { return {}; }
-  void Place(const ViewPlace&) override {}
-  void BringToFront() override {}
-  void ShowFrame(const VideoBytes&) override {}
-  void SetSwitches(bool, bool) override {}
 
   VideoEvents* events = nullptr;
   std::string host;
