@@ -1,8 +1,10 @@
 #pragma once
 // Runs without a person: message boxes go to standard error, the scene is dumped on
-// SIGUSR1 and at exit.
+// SIGUSR1 and at exit, and a script may work the mouse and keyboard.
+#include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <functional>
 #include <string>
 
@@ -22,6 +24,30 @@ class SceneDumper : public QObject {
   std::function<void()> close_;
   QSocketNotifier* notifier_ = nullptr;
   QString file_;
+};
+
+// Plays orders from the named pipe ORVL_INPUT as a person's mouse and keyboard, one per line:
+//   click X Y    left click at X,Y of the table
+//   type TEXT    the characters of TEXT typed where the keyboard focus is
+//   key NAME     Return, Backspace, Escape, Alt or F1..F12 pressed and released there
+//   dump         the scene written as on SIGUSR1
+// The events go through Qt as a person's would, so the widgets and the table see them alike.
+class InputScript : public QObject {
+ public:
+  InputScript(QWidget& table, SceneDumper& dumper);
+  ~InputScript() override;
+  void Play(const QString& order);
+
+ private:
+  void ReadOrders();
+  QWidget* KeyTarget() const;
+  void SendKey(int key, const QString& text);
+
+  QWidget& table_;
+  SceneDumper& dumper_;
+  int fd_ = -1;
+  QSocketNotifier* notifier_ = nullptr;
+  QByteArray pending_;
 };
 
 }  // namespace orvl::shell

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "orvl: failure: %s\n", why.c_str());
     };
   SceneDumper dumper([&client] { return client.scene.Dump(); }, [&main] { main.close(); });
+  std::unique_ptr<InputScript> script;
+  if (Headless()) script = std::make_unique<InputScript>(main.table(), dumper);
   ExitAfterFirstPaint firstPaint(main.table(), [&main] { main.close(); });
   client.Startup(line);
   int code = client.Ended() ? client.ExitCode() : app.exec();

@@ -68,8 +68,13 @@ void Overlays::Sync(const table::Scene& scene, Client* client) {
     w->setPalette(pal);
     if (box) {
       auto* edit = static_cast<QLineEdit*>(w.data());
+      edit->setMaxLength(e.maxLength > 0 ? e.maxLength : 32767);
       const QString text = QString::fromStdString(e.caption);
       if (edit->text() != text) edit->setText(text);
+      if (scene.focusRequests() != focusRequestsSeen_ && scene.focusRequested() == id) {
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->end(false);
+      }
     } else {
       auto* lw = static_cast<QListWidget*>(w.data());
       auto& shown = shownLines_[id];
@@ -89,16 +94,30 @@ void Overlays::Sync(const table::Scene& scene, Client* client) {
       }
     }
   }
+  focusRequestsSeen_ = scene.focusRequests();
 }
 
+namespace {
+// Characters (code points) before the caret, as the core counts them.
+int CaretInChars(const QLineEdit& edit) {
+  return static_cast<int>(edit.text().left(edit.cursorPosition()).toUcs4().size());
+}
+}  // namespace
+
 bool Overlays::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && client_) {
+  const auto type = event->type();
+  if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && client_) {
+    const auto id = watched->property("orvlElem");
+    if (id.isValid()) client_->OnTextFocus(id.toInt(), type == QEvent::FocusIn);
+  }
+  if (type == QEvent::KeyPress && client_) {
     auto* ke = static_cast<QKeyEvent*>(event);
     const int vk = VirtualKey(ke->key());
     if (vk == kKeyReturn || vk == kKeyEscape || vk == kKeyBackspace ||
         (vk >= kKeyF1 && vk <= kKeyF1 + 11)) {
       auto* edit = qobject_cast<QLineEdit*>(watched);
       const QString before = edit ? edit->text() : QString();
+      if (edit) client_->OnTextCaret(edit->property("orvlElem").toInt(), CaretInChars(*edit));
       client_->OnKeyDown(vk, ke->modifiers() & Qt::AltModifier);
       // Enter and Escape belong to the table; Backspace still edits the line unless the
       // table already changed it.

@@ -28,6 +28,7 @@ class Overlays : public QObject {
   Client* client_ = nullptr;
   QHash<table::ElemId, QPointer<QWidget>> widgets_;
   QHash<table::ElemId, std::vector<std::string>> shownLines_;
+  std::uint64_t focusRequestsSeen_ = 0;
 };
 
 // The lobby platform's virtual key code of a Qt key, or 0.

@@ -57,7 +57,7 @@ void Chat::SetBoxText(std::string text) {
 
 void Chat::Focus() {
   ChatHasFocus = true;
-  if (focusChatBox) focusChatBox();
+  c_.scene.RequestFocus(c_.view.Chat);
 }
 
 std::string Chat::OwnName() const { return c_.st.userinfo[0].name; }
@@ -136,6 +136,7 @@ void Chat::StartWhisper(int v) {
 }
 
 bool Chat::OnKey(int key, bool alt) {
+  if (!ChatHasFocus) return false;
   if (History != table::kNoElem && c_.scene[History].lines.size() > kHistoryLimit)
     ClearHistory();
   if (key == kKeyReturn) {

@@ -40,8 +40,6 @@ class Chat {
   int WhisperSeat = 0;        // SeatBit of the addressee, 0 when none
   // Caret of the chat box in characters as the shell last reported it; -1 = at the end.
   int ChatCaret = -1;
-  // Set by the shell: gives the chat box the keyboard focus.
-  std::function<void()> focusChatBox;
 
   // ---- sending ----
   // Enter in the chat box. The send button passes rateLimited = false.
@@ -50,7 +48,7 @@ class Chat {
   void StartWhisper(int v);
   // Double-click on row `index` (0-based) of List1 (list 1) or List2 (list 2).
   void SendPhrase(int list, int index);
-  // A key in the chat box (or the window); true when chat used it.
+  // A key while the chat box has the focus; true when chat used it.
   bool OnKey(int key, bool alt);
   // The 800 ms gate timer fired.
   void OnGateTimer();

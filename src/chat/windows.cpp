@@ -106,6 +106,14 @@ void Chat::CreateWindows() {
       ClearHistory();
     if (next) next(box, t);
   };
+  in.textFocus = [this, next = std::move(in.textFocus)](table::ElemId box, bool focused) {
+    if (box == c_.view.Chat) ChatHasFocus = focused;
+    if (next) next(box, focused);
+  };
+  in.textCaret = [this, next = std::move(in.textCaret)](table::ElemId box, int caret) {
+    if (box == c_.view.Chat) ChatCaret = caret;
+    if (next) next(box, caret);
+  };
 
   LoadPhrases();
 }

@@ -270,6 +270,18 @@ void Client::OnTextChanged(table::ElemId box, const std::string& text) {
   });
 }
 
+void Client::OnTextFocus(table::ElemId box, bool focused) {
+  Guard([&] {
+    if (input.textFocus) input.textFocus(box, focused);
+  });
+}
+
+void Client::OnTextCaret(table::ElemId box, int caret) {
+  Guard([&] {
+    if (input.textCaret) input.textCaret(box, caret);
+  });
+}
+
 void Client::OnCaption(Caption what) {
   Guard([&] {
     switch (what) {

@@ -57,6 +57,10 @@ class Client {
   void OnListDoubleClick(table::ElemId list, int row);
   void OnKeyDown(int key, bool alt);
   void OnTextChanged(table::ElemId box, const std::string& text);
+  // A text box gained or lost the keyboard focus; where its caret stands (in characters)
+  // before a key is handled.
+  void OnTextFocus(table::ElemId box, bool focused);
+  void OnTextCaret(table::ElemId box, int caret);
   // The painted caption: its buttons and the drag strip.
   enum class Caption { CloseReleased, CloseClicked, MinimiseClicked, DragStarted };
   void OnCaption(Caption what);

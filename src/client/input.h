@@ -41,6 +41,8 @@ class Input {
   std::function<bool(int key, bool alt)> key;
   // Text typed into a text box element.
   std::function<void(table::ElemId box, const std::string& text)> textChanged;
+  std::function<void(table::ElemId box, bool focused)> textFocus;
+  std::function<void(table::ElemId box, int caret)> textCaret;
 
   void MouseDown(int form, int x, int y, MouseButton b);
   void MouseUp(int form, int x, int y, MouseButton b);

@@ -46,6 +46,7 @@ struct Element {
   bool scrollable = false;                // a list the user scrolls and selects in
   std::vector<std::uint32_t> lineColors;  // optional per-line colour
   int selected = -1;
+  int maxLength = 0;  // text boxes: most characters a person may type, 0 = no limit
 };
 
 struct Form {
@@ -99,6 +100,16 @@ class Scene {
   // One line per element in z order: name, rectangle, visibility, picture, z, caption/lines.
   std::string Dump() const;
 
+  // The core asks for the keyboard focus on a text box; the shell moves it there once per
+  // request (focusRequests() counts them).
+  void RequestFocus(ElemId id) {
+    focused_ = id;
+    ++focusRequests_;
+    MarkDirty();
+  }
+  ElemId focusRequested() const { return focused_; }
+  std::uint64_t focusRequests() const { return focusRequests_; }
+
   void MarkDirty() { ++version_; }
   std::uint64_t version() const { return version_; }
 
@@ -109,6 +120,8 @@ class Scene {
   std::unordered_map<std::string, ElemId> byName_;
   ElemId backdrop_ = kNoElem;
   std::uint64_t version_ = 1;
+  ElemId focused_ = kNoElem;
+  std::uint64_t focusRequests_ = 0;
 };
 
 }  // namespace orvl::table

@@ -317,13 +317,16 @@ void TableView::LayoutPlayArea() {
     }
     sc.Place(Sysmsg[i], {Scaled(312), y, Scaled(281), h});
     sc[Sysmsg[i]].fontSize = small ? 8 : 9;
-    sc[Sysmsg[i]].foreColor = 0xF2E6C8;  // light on the dark message panel
+    sc[Sysmsg[i]].foreColor = 0x90EE90;  // light green on the dark message panel
   }
   Lbchat = Add("Lbchat", Kind::Image, {Scaled(594), Scaled(694), Scaled(25), Scaled(33)});
   design(Lbchat, "chat_button");
   sc[Lbchat].cursor = Cursor::Hand;
   Chat = Add("Chat", Kind::TextBox, {Scaled(318), Scaled(729), Scaled(244), Scaled(18)});
   sc[Chat].fontSize = 10;
+  sc[Chat].maxLength = 100;
+  sc[Chat].foreColor = 0xC0FFFF;  // light cyan on black
+  sc[Chat].backColor = 0x000000;
   sc[Chat].transparent = false;
 
   // Location strip with the quick-phrase buttons; advertisement frame.

@@ -55,6 +55,7 @@ class ChatTest : public ::testing::Test {
     }
     st.userinfo[0].tag = "7";
     st.LoggedIn = true;
+    t->OnTextFocus(t->view.Chat, true);
     t->view.SetStatusLine(0, "");
     t->view.SetStatusLine(1, "");
   }

@@ -56,6 +56,7 @@ TEST_F(ChatTest, WhisperPrefixRemovedByTheUserMakesATableMessage) {
 }
 
 TEST_F(ChatTest, StartWhisperKeepsTheWordsAndSwapsAnOldPrefix) {
+  t->OnTextFocus(t->view.Chat, false);
   Type("hi 你");
   chat().StartWhisper(1);
   EXPECT_EQ(Box(), "你对阿强说: hi 你");
@@ -63,6 +64,7 @@ TEST_F(ChatTest, StartWhisperKeepsTheWordsAndSwapsAnOldPrefix) {
   EXPECT_EQ(Box(), "你对Lily说: hi 你");
   EXPECT_EQ(chat().WhisperSeat, SeatOf(3));
   EXPECT_TRUE(chat().ChatHasFocus);
+  EXPECT_EQ(t->scene.focusRequested(), t->view.Chat);
 }
 
 TEST_F(ChatTest, StartWhisperIgnoresSeatsItCannotAddress) {
@@ -210,12 +212,16 @@ TEST_F(ChatTest, PhraseFramesForBothLists) {
 
 TEST_F(ChatTest, VoicePhrasePlaysTheOwnVoiceAndHidesTheWindow) {
   chat().TogglePhrases(2);
+  t->OnTextFocus(t->view.Chat, false);
+  const auto asked = t->scene.focusRequests();
   t.fake.sound.played.clear();
   chat().SendPhrase(2, 2);
   // v + voice1 + voice2 + sex + voiceSex + "a" + number
   EXPECT_EQ(t.fake.sound.played, (std::vector<std::string>{"v002002a3.wav"}));
   EXPECT_FALSE(t->scene.form(chat().frmPhrase).visible);
   EXPECT_TRUE(chat().ChatHasFocus);
+  EXPECT_EQ(t->scene.focusRequests(), asked + 1);
+  EXPECT_EQ(t->scene.focusRequested(), t->view.Chat);
 }
 
 TEST_F(ChatTest, PhraseDuringAWhisperGoesToTheAddressee) {

@@ -158,10 +158,13 @@ TEST(ChatKeys, ChatChainsBeforeAnEarlierKeyHandler) {
   t.StartConnected();
   t->st.userinfo[0].name = "me";
   t->OnTextChanged(t->view.Chat, "hello");
+  t->OnKeyDown(kKeyReturn, false);  // the box has no focus: Enter is the table's
+  EXPECT_EQ(t->scene[t->view.Chat].caption, "hello");
+  t->OnTextFocus(t->view.Chat, true);
   t->OnKeyDown(kKeyReturn, false);
   t->OnKeyDown(kKeyEscape, false);
   t->OnKeyDown(kKeyBackspace, false);  // no whisper: the key is not chat's
-  EXPECT_EQ(passedOn, (std::vector<int>{kKeyEscape, kKeyBackspace}));
+  EXPECT_EQ(passedOn, (std::vector<int>{kKeyReturn, kKeyEscape, kKeyBackspace}));
   EXPECT_EQ(t->scene[t->view.Chat].caption, "");
 }
 

@@ -4,7 +4,7 @@
 #include <regex>
 #include <thread>
 
-#include "e2e/process.h"
+#include "e2e/table.h"
 
 namespace orvl::e2e {
 namespace {
@@ -12,63 +12,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kHands = 8;
-
-struct Server {
-  std::filesystem::path dir = TempDir("server");
-  std::unique_ptr<Process> process;
-  int port = 0;
-
-  explicit Server(int robots) {
-    process = std::make_unique<Process>(
-        GameDir() / "orvl-server",
-        std::vector<std::string>{"--port", "0", "--demo-accounts", dir.string(), "--robots",
-                                 std::to_string(robots), "--robot-ms", "400", "--turn-seconds", "2", "--grace-ms", "10000", "--start-seconds", "1", "--continue-seconds", "2",
-                                 "--hands", std::to_string(kHands)});
-    if (!process->WaitForOutput("listening on", 20s)) return;
-    std::smatch m;
-    const std::string out = process->Output();
-    if (std::regex_search(out, m, std::regex("listening on [0-9.]+:([0-9]+)")))
-      port = std::stoi(m[1]);
-  }
-  std::string Credential(const std::string& account) const {
-    std::smatch m;
-    const std::string all = ReadFile(dir / "accounts.txt");
-    if (std::regex_search(all, m, std::regex("player " + account + " ([0-9a-f]+)")))
-      return m[1];
-    return {};
-  }
-};
-
-// A lobby stand-in with its client, in its own program folder.
-struct Seat {
-  std::filesystem::path home = TempDir("home");
-  std::unique_ptr<Process> lobby;
-
-  Seat(const Server& server, const std::string& account) {
-    const auto game = GameDir() / "orvl";
-    std::filesystem::copy(game, home, std::filesystem::copy_options::recursive |
-                                          std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove(home / "orvl.lock");
-    std::filesystem::remove(home / "info.qm");
-    lobby = std::make_unique<Process>(
-        GameDir() / "orvl-lobby",
-        std::vector<std::string>{"--title", "lobby-" + account + "-" + std::to_string(::getpid()),
-                                 "--account", account, "--port", std::to_string(server.port),
-                                 "--hidden", "--robot", "--orders", "--client",
-                                 (game / "orvl").string()},
-        std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"},
-                                           {"ORVL_HEADLESS", "1"},
-                                           {"ORVL_HOME", home.string()},
-                                           {"XDG_RUNTIME_DIR", home.string()},
-                                           {"ORVL_CREDENTIAL", server.Credential(account)}});
-  }
-  std::string Records() const { return ReadFile(home / "info.qm"); }
-  int HandsRecorded() const {
-    int n = 0;
-    while (Records().find("[juNum:" + std::to_string(n + 1) + "]") != std::string::npos) ++n;
-    return n;
-  }
-};
 
 // Waits until every seat's records file holds the whole match.
 void WaitForMatch(std::vector<std::unique_ptr<Seat>>& seats) {
@@ -99,7 +42,7 @@ void LeaveAndQuit(Seat& s) {
 }
 
 TEST(Match, OneClientAndThreeServerRobots) {
-  Server server(3);
+  Server server({.robots = 3, .hands = kHands});
   ASSERT_NE(server.port, 0) << server.process->Output();
   std::vector<std::unique_ptr<Seat>> seats;
   seats.push_back(std::make_unique<Seat>(server, "demo1"));
@@ -109,7 +52,7 @@ TEST(Match, OneClientAndThreeServerRobots) {
 }
 
 TEST(Match, FourClientsAtOneTable) {
-  Server server(0);
+  Server server({.robots = 0, .hands = kHands});
   ASSERT_NE(server.port, 0) << server.process->Output();
   std::vector<std::unique_ptr<Seat>> seats;
   for (int i = 1; i <= 4; ++i)

@@ -1,0 +1,118 @@
+#include "e2e/table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace orvl::e2e {
+
+using namespace std::chrono_literals;
+
+Server::Server(ServerOptions o) {
+  process = std::make_unique<Process>(
+      GameDir() / "orvl-server",
+      std::vector<std::string>{"--port", "0", "--demo-accounts", dir.string(), "--robots",
+                               std::to_string(o.robots), "--robot-ms", "400", "--turn-seconds",
+                               "2", "--grace-ms", "10000", "--start-seconds", "1",
+                               "--continue-seconds", "2", "--hands", std::to_string(o.hands)});
+  if (!process->WaitForOutput("listening on", 20s)) return;
+  std::smatch m;
+  const std::string out = process->Output();
+  if (std::regex_search(out, m, std::regex("listening on [0-9.]+:([0-9]+)")))
+    port = std::stoi(m[1]);
+}
+
+std::string Server::Credential(const std::string& account) const {
+  std::smatch m;
+  const std::string all = ReadFile(dir / "accounts.txt");
+  if (std::regex_search(all, m, std::regex("player " + account + " ([0-9a-f]+)"))) return m[1];
+  return {};
+}
+
+Seat::Seat(const Server& server, const std::string& account) {
+  const auto game = GameDir() / "orvl";
+  std::filesystem::copy(game, home, std::filesystem::copy_options::recursive |
+                                        std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(home / "orvl.lock");
+  std::filesystem::remove(home / "info.qm");
+  if (::mkfifo((home / "input").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+  lobby = std::make_unique<Process>(
+      GameDir() / "orvl-lobby",
+      std::vector<std::string>{"--title", "lobby-" + account + "-" + std::to_string(::getpid()),
+                               "--account", account, "--port", std::to_string(server.port),
+                               "--hidden", "--robot", "--orders", "--client",
+                               (game / "orvl").string()},
+      std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"},
+                                         {"ORVL_HEADLESS", "1"},
+                                         {"ORVL_HOME", home.string()},
+                                         {"XDG_RUNTIME_DIR", home.string()},
+                                         {"ORVL_INPUT", (home / "input").string()},
+                                         {"ORVL_SCENE_DUMP", (home / "scene.txt").string()},
+                                         {"ORVL_CREDENTIAL", server.Credential(account)}});
+}
+
+std::string Seat::Records() const { return ReadFile(home / "info.qm"); }
+
+int Seat::HandsRecorded() const {
+  int n = 0;
+  while (Records().find("[juNum:" + std::to_string(n + 1) + "]") != std::string::npos) ++n;
+  return n;
+}
+
+void Seat::Order(const std::string& line) {
+  // The client holds the pipe open once it runs; until then there is nobody to read.
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  int fd = -1;
+  while ((fd = ::open((home / "input").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+    if (std::chrono::steady_clock::now() > end) throw std::runtime_error("no client reads");
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string text = line + "\n";
+  [[maybe_unused]] auto n = ::write(fd, text.data(), text.size());
+  ::close(fd);
+}
+
+std::string Seat::Scene() {
+  const auto file = home / "scene.txt";
+  std::filesystem::remove(file);
+  Order("dump");
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(20ms);
+  return ReadFile(file);
+}
+
+std::string Seat::WaitForScene(const std::string& text, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    std::string scene = Scene();
+    if (scene.find(text) != std::string::npos || std::chrono::steady_clock::now() > end)
+      return scene;
+    std::this_thread::sleep_for(200ms);
+  }
+}
+
+std::optional<Box> Seat::RectOf(const std::string& scene, const std::string& name) {
+  std::istringstream in(scene);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + " ", 0) != 0) continue;
+    Box r;
+    if (std::sscanf(line.c_str() + name.size(), " %d,%d %dx%d", &r.x, &r.y, &r.w, &r.h) == 4)
+      return r;
+  }
+  return std::nullopt;
+}
+
+void Seat::ClickOn(const std::string& name) {
+  const auto r = RectOf(Scene(), name);
+  if (!r) throw std::runtime_error("no element " + name);
+  Order("click " + std::to_string(r->x + r->w / 2) + " " + std::to_string(r->y + r->h / 2));
+}
+
+}  // namespace orvl::e2e

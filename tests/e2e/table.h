@@ -1,0 +1,53 @@
+#pragma once
+// A game server on loopback and the players who sit at it: each a lobby stand-in with its
+// client in its own program folder, worked through the client's input script.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "e2e/process.h"
+
+namespace orvl::e2e {
+
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct ServerOptions {
+  int robots = 3;  // robot seats per table
+  int hands = 8;
+};
+
+struct Server {
+  explicit Server(ServerOptions o);
+  // The secret of a demo account, from the accounts file the server wrote.
+  std::string Credential(const std::string& account) const;
+
+  std::filesystem::path dir = TempDir("server");
+  std::unique_ptr<Process> process;
+  int port = 0;
+};
+
+struct Seat {
+  Seat(const Server& server, const std::string& account);
+
+  std::string Records() const;
+  int HandsRecorded() const;
+
+  // One order of the client's input script ("click X Y", "type ...", "key Return").
+  void Order(const std::string& line);
+  // The client's scene as it is now, one element per line.
+  std::string Scene();
+  // Waits until the scene shows `text`; returns the last scene seen.
+  std::string WaitForScene(const std::string& text, std::chrono::milliseconds timeout);
+  // Where a named element of the table lies in the scene, if it is there.
+  static std::optional<Box> RectOf(const std::string& scene, const std::string& name);
+  void ClickOn(const std::string& name);
+
+  std::filesystem::path home = TempDir("home");
+  std::unique_ptr<Process> lobby;
+};
+
+}  // namespace orvl::e2e
