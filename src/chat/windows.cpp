@@ -122,6 +122,7 @@ void Chat::LoadPhrases() {
   if (List1 == table::kNoElem) return;
   classIniFile ini;
   ini.INIFileName = c_.ProgramFile("chat.ini");
+  const classIniFile::Batch once(ini);
   auto read = [&](const char* section, int count) {
     std::vector<std::string> lines;
     for (int k = 1; k <= count; ++k) lines.push_back(ini.GetIniKey(section, std::to_string(k)));

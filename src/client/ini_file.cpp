@@ -11,11 +11,9 @@ namespace orvl {
 namespace {
 
 // Lines are kept as raw GBK bytes so that lines we do not touch are written back as read.
-struct Lines {
-  std::vector<std::string> raw;
-};
+using Lines = std::vector<std::string>;
 
-Lines Load(const std::filesystem::path& file) {
+Lines LoadFile(const std::filesystem::path& file) {
   Lines out;
   std::ifstream in(file, std::ios::binary);
   if (!in) return out;
@@ -27,18 +25,26 @@ Lines Load(const std::filesystem::path& file) {
     auto nl = all.find('\n', start);
     std::string line = all.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.raw.push_back(std::move(line));
+    out.push_back(std::move(line));
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
   return out;
 }
 
-bool Save(const std::filesystem::path& file, const Lines& lines) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  for (const auto& l : lines.raw) out << l << "\r\n";
-  return static_cast<bool>(out);
+// Written beside the file and renamed over it, so that a crash or a full disk mid-write
+// leaves the old file whole.
+bool SaveFile(const std::filesystem::path& file, const Lines& lines) {
+  auto temp = file;
+  temp += ".new";
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) return false;
+  for (const auto& l : lines) out << l << "\r\n";
+  out.close();
+  std::error_code ec;
+  if (out) std::filesystem::rename(temp, file, ec);
+  if (!out || ec) std::filesystem::remove(temp, ec);
+  return out && !ec;
 }
 
 std::string Lower(std::string s) {
@@ -78,11 +84,11 @@ struct Span {
 };
 std::optional<Span> FindSection(const Lines& lines, const std::string& section) {
   const std::string want = Lower(text::Trim(section, kBlank));
-  for (std::size_t i = 0; i < lines.raw.size(); ++i) {
-    auto s = SectionOf(lines.raw[i]);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto s = SectionOf(lines[i]);
     if (!s || *s != want) continue;
     std::size_t end = i + 1;
-    while (end < lines.raw.size() && !SectionOf(lines.raw[end])) ++end;
+    while (end < lines.size() && !SectionOf(lines[end])) ++end;
     return Span{i, i + 1, end};
   }
   return std::nullopt;
@@ -91,7 +97,7 @@ std::optional<Span> FindSection(const Lines& lines, const std::string& section) 
 std::optional<std::size_t> FindKey(const Lines& lines, const Span& sec, const std::string& key) {
   const std::string want = Lower(text::Trim(key, kBlank));
   for (std::size_t i = sec.first; i < sec.end; ++i) {
-    auto k = KeyOf(lines.raw[i]);
+    auto k = KeyOf(lines[i]);
     if (k && *k == want) return i;
   }
   return std::nullopt;
@@ -101,32 +107,55 @@ std::string Gbk(const std::string& utf8) { return text::Utf8ToGbkString(utf8); }
 
 }  // namespace
 
+classIniFile::Batch::Batch(classIniFile& f) : f_(f), owner_(!f.held_) {
+  if (owner_) f_.held_ = LoadFile(f_.INIFileName);
+}
+
+classIniFile::Batch::~Batch() {
+  if (!owner_) return;
+  if (f_.heldChanged_) SaveFile(f_.INIFileName, *f_.held_);
+  f_.held_.reset();
+  f_.heldChanged_ = false;
+}
+
+template <class Change>
+void classIniFile::Edit(Change change) {
+  if (held_) {
+    heldChanged_ = change(*held_) || heldChanged_;
+    return;
+  }
+  Lines lines = LoadFile(INIFileName);
+  if (change(lines)) SaveFile(INIFileName, lines);
+}
+
 void classIniFile::WriteIniKey(const std::string& section, const std::string& key,
                                const std::string& value) {
-  Lines lines = Load(INIFileName);
-  std::string entry = Gbk(key) + "=" + Gbk(value);
-  auto sec = FindSection(lines, Gbk(section));
-  if (!sec) {
-    lines.raw.push_back("[" + Gbk(section) + "]");
-    lines.raw.push_back(entry);
-  } else if (auto at = FindKey(lines, *sec, Gbk(key))) {
-    lines.raw[*at] = entry;
-  } else {
-    // New keys go after the section's last non-blank line.
-    std::size_t at2 = sec->end;
-    while (at2 > sec->first && text::Trim(lines.raw[at2 - 1], kBlank).empty()) --at2;
-    lines.raw.insert(lines.raw.begin() + static_cast<std::ptrdiff_t>(at2), entry);
-  }
-  Save(INIFileName, lines);
+  Edit([&](Lines& lines) {
+    std::string entry = Gbk(key) + "=" + Gbk(value);
+    auto sec = FindSection(lines, Gbk(section));
+    if (!sec) {
+      lines.push_back("[" + Gbk(section) + "]");
+      lines.push_back(entry);
+    } else if (auto at = FindKey(lines, *sec, Gbk(key))) {
+      lines[*at] = entry;
+    } else {
+      // New keys go after the section's last non-blank line.
+      std::size_t at2 = sec->end;
+      while (at2 > sec->first && text::Trim(lines[at2 - 1], kBlank).empty()) --at2;
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at2), entry);
+    }
+    return true;
+  });
 }
 
 std::string classIniFile::GetIniKey(const std::string& section, const std::string& key) const {
-  Lines lines = Load(INIFileName);
+  Lines loaded;
+  const Lines& lines = held_ ? *held_ : (loaded = LoadFile(INIFileName));
   auto sec = FindSection(lines, Gbk(section));
   if (!sec) return {};
   auto at = FindKey(lines, *sec, Gbk(key));
   if (!at) return {};
-  std::string v = ValueOf(lines.raw[*at]);
+  std::string v = ValueOf(lines[*at]);
   if (v.size() > 1023) v.resize(1023);
   std::string clean;
   for (char c : text::Trim(v)) if (c != '\0') clean.push_back(c);
@@ -134,22 +163,24 @@ std::string classIniFile::GetIniKey(const std::string& section, const std::strin
 }
 
 void classIniFile::DelIniKey(const std::string& section, const std::string& key) {
-  Lines lines = Load(INIFileName);
-  auto sec = FindSection(lines, Gbk(section));
-  if (!sec) return;
-  auto at = FindKey(lines, *sec, Gbk(key));
-  if (!at) return;
-  lines.raw.erase(lines.raw.begin() + static_cast<std::ptrdiff_t>(*at));
-  Save(INIFileName, lines);
+  Edit([&](Lines& lines) {
+    auto sec = FindSection(lines, Gbk(section));
+    if (!sec) return false;
+    auto at = FindKey(lines, *sec, Gbk(key));
+    if (!at) return false;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
+    return true;
+  });
 }
 
 void classIniFile::DelIniSec(const std::string& section) {
-  Lines lines = Load(INIFileName);
-  auto sec = FindSection(lines, Gbk(section));
-  if (!sec) return;
-  lines.raw.erase(lines.raw.begin() + static_cast<std::ptrdiff_t>(sec->header),
-                  lines.raw.begin() + static_cast<std::ptrdiff_t>(sec->end));
-  Save(INIFileName, lines);
+  Edit([&](Lines& lines) {
+    auto sec = FindSection(lines, Gbk(section));
+    if (!sec) return false;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(sec->header),
+                lines.begin() + static_cast<std::ptrdiff_t>(sec->end));
+    return true;
+  });
 }
 
 }  // namespace orvl

@@ -2,7 +2,9 @@
 // Settings and records in INI files, read and written the way the Windows private-profile
 // functions do: [sections], key=value lines, case-insensitive names, GBK on disk.
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace orvl {
 
@@ -16,6 +18,29 @@ class classIniFile {
   std::string GetIniKey(const std::string& section, const std::string& key) const;
   void DelIniKey(const std::string& section, const std::string& key);
   void DelIniSec(const std::string& section);
+
+  // Holds the file in memory while it lives: many reads and writes cost one read, and one
+  // write at the end when anything changed. A batch inside another one changes nothing.
+  class Batch {
+   public:
+    explicit Batch(classIniFile& f);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    classIniFile& f_;
+    bool owner_;
+  };
+
+ private:
+  // Runs change(lines) on the held lines or on the file's; the file is written when it
+  // reports a change.
+  template <class Change>
+  void Edit(Change change);
+
+  std::optional<std::vector<std::string>> held_;
+  bool heldChanged_ = false;
 };
 
 }  // namespace orvl

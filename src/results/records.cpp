@@ -33,6 +33,7 @@ bool ToNumber(const std::string& s, long long& out) {
 void Results::SaveHandRecord(int n) {
   classIniFile ini;
   ini.INIFileName = c_.ProgramFile("info.qm");
+  const classIniFile::Batch once(ini);  // one read and one write for the whole sheet
   const std::string sec = Section(n);
   auto put = [&](const std::string& key, const std::string& value) {
     c_.BestEffort([&] { ini.WriteIniKey(sec, key, value); });
@@ -59,6 +60,7 @@ void Results::LoadHandRecord(int n) {
   auto& sc = c_.scene;
   classIniFile ini;
   ini.INIFileName = c_.ProgramFile("info.qm");
+  const classIniFile::Batch once(ini);
   const std::string sec = Section(n);
   auto get = [&](const std::string& key) {
     std::string v;

@@ -82,5 +82,40 @@ TEST_F(IniFile, LongValuesAreCut) {
   EXPECT_EQ(ini.GetIniKey("s", "k").size(), 1023u);
 }
 
+TEST_F(IniFile, ABatchReadsOnceAndWritesOnceAtItsEnd) {
+  Write("[keep]\r\nold=1\r\n");
+  {
+    const classIniFile::Batch once(ini);
+    Write("[changed]\r\nbehind=the batch\r\n");  // not seen: the batch read before
+    for (int i = 0; i < 50; ++i) ini.WriteIniKey("hand", "k" + std::to_string(i), "值");
+    ini.DelIniKey("keep", "old");
+    EXPECT_EQ(ini.GetIniKey("hand", "k49"), "值");
+    EXPECT_EQ(ini.GetIniKey("changed", "behind"), "");
+    {
+      const classIniFile::Batch inner(ini);  // nested: the outer batch still owns the lines
+      ini.WriteIniKey("hand", "k0", "改");
+    }
+    EXPECT_EQ(Raw(), "[changed]\r\nbehind=the batch\r\n");  // nothing written yet
+  }
+  const std::string after = Raw();
+  EXPECT_EQ(after.find("[keep]\r\n[hand]\r\nk0=改\r\nk1=值\r\n"), 0u) << after;
+  EXPECT_EQ(ini.GetIniKey("hand", "k49"), "值");
+}
+
+TEST_F(IniFile, AWriteThatFailsLeavesTheOldFileWhole) {
+  Write("[a]\r\nb=1\r\n");
+  // The new file cannot be made beside the old one.
+  std::filesystem::create_directory(ini.INIFileName.string() + ".new");
+  ini.WriteIniKey("a", "b", "2");
+  {
+    const classIniFile::Batch once(ini);
+    ini.WriteIniKey("a", "c", "3");
+  }
+  EXPECT_EQ(Raw(), "[a]\r\nb=1\r\n");
+  std::filesystem::remove(ini.INIFileName.string() + ".new");
+  ini.WriteIniKey("a", "b", "2");
+  EXPECT_EQ(Raw(), "[a]\r\nb=2\r\n");
+}
+
 }  // namespace
 }  // namespace orvl

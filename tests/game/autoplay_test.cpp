@@ -122,7 +122,9 @@ TEST_P(RobotClaims, ClaimTheDiscardOnlyWhenTheHandGainsEnough) {
   TimedOut(c.mask);
   EXPECT_EQ(Claims(), c.claims);
   EXPECT_TRUE(Discards().empty());
-  if (c.voice) EXPECT_EQ(Voices(c.voice), 1);
+  if (c.voice) {
+    EXPECT_EQ(Voices(c.voice), 1);
+  }
   EXPECT_EQ(Me().sum, 13);
   EXPECT_FALSE(t->Ended());
 }

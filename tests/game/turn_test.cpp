@@ -91,7 +91,9 @@ TEST_F(Turn, TheTimerTurnsRedAtFiveAndWarnsEverySecondToZero) {
   for (int left = 7; left >= 0; --left) {
     NextSecond();
     EXPECT_EQ(Shown(), std::to_string(left));
-    if (left > 0) EXPECT_EQ(Elem("Number").foreColor, left < 6 ? 0xFF0000u : 0x00FF00u) << left;
+    if (left > 0) {
+      EXPECT_EQ(Elem("Number").foreColor, left < 6 ? 0xFF0000u : 0x00FF00u) << left;
+    }
     EXPECT_EQ(Count("tishi.wav"), left < 6 ? 6 - left : 0) << left;
   }
   // Another player's timer at 0 just goes away.
