@@ -18,6 +18,7 @@ int VirtualKey(int k) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return kKeyReturn;
     case Qt::Key_Backspace: return kKeyBackspace;
+    case Qt::Key_Alt: return kKeyAlt;
     default: return 0;
   }
 }
@@ -45,6 +46,8 @@ void Overlays::Sync(const table::Scene& scene, Client* client) {
       } else {
         auto* lw = new QListWidget(parent_);
         lw->setFrameShape(QFrame::NoFrame);
+        lw->installEventFilter(this);
+        lw->setProperty("orvlElem", id);
         lw->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         lw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         connect(lw, &QListWidget::currentRowChanged, this, [this, id](int row) {
@@ -106,9 +109,17 @@ int CaretInChars(const QLineEdit& edit) {
 
 bool Overlays::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
-  if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && client_) {
+  if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && client_ &&
+      qobject_cast<QLineEdit*>(watched)) {
     const auto id = watched->property("orvlElem");
     if (id.isValid()) client_->OnTextFocus(id.toInt(), type == QEvent::FocusIn);
+  }
+  if (type == QEvent::KeyPress && client_ && qobject_cast<QListWidget*>(watched)) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (const int vk = VirtualKey(ke->key()))
+      client_->OnListKey(watched->property("orvlElem").toInt(), vk,
+                         ke->modifiers() & Qt::AltModifier);
+    return QObject::eventFilter(watched, event);
   }
   if (type == QEvent::KeyPress && client_) {
     auto* ke = static_cast<QKeyEvent*>(event);

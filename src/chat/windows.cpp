@@ -14,7 +14,6 @@ constexpr int kStripH = 16;
 constexpr int kOpacity = 200;
 // A damaged count must not make the client read the file thousands of times.
 constexpr int kMaxPhrases = 200;
-constexpr int kAltKey = 18;  // the Alt key's virtual key code
 
 // The count of a phrase section, or nothing when it is not a number.
 std::optional<int> ReadCount(const std::string& s) {
@@ -110,6 +109,10 @@ void Chat::CreateWindows() {
     if (box == c_.view.Chat) ChatHasFocus = focused;
     if (next) next(box, focused);
   };
+  in.listKey = [this, next = std::move(in.listKey)](table::ElemId list, int key, bool alt) {
+    if (list == History) OnHistoryKey(key, alt);
+    if (next) next(list, key, alt);
+  };
   in.textCaret = [this, next = std::move(in.textCaret)](table::ElemId box, int caret) {
     if (box == c_.view.Chat) ChatCaret = caret;
     if (next) next(box, caret);
@@ -171,7 +174,7 @@ void Chat::ToggleHistory() {
 }
 
 bool Chat::OnHistoryKey(int key, bool alt) {
-  if (key == kAltKey) {
+  if (key == kKeyAlt) {
     altDown_ = true;
   } else if (key == 'C' || key == 'c') {
     cDown_ = true;

@@ -282,6 +282,13 @@ void Client::OnTextCaret(table::ElemId box, int caret) {
   });
 }
 
+void Client::OnListKey(table::ElemId list, int key, bool alt) {
+  Guard([&] {
+    if (input.listKey) input.listKey(list, key, alt);
+  });
+  ports.window.SceneChanged();
+}
+
 void Client::OnCaption(Caption what) {
   Guard([&] {
     switch (what) {

@@ -61,6 +61,7 @@ class Client {
   // before a key is handled.
   void OnTextFocus(table::ElemId box, bool focused);
   void OnTextCaret(table::ElemId box, int caret);
+  void OnListKey(table::ElemId list, int key, bool alt);
   // The painted caption: its buttons and the drag strip.
   enum class Caption { CloseReleased, CloseClicked, MinimiseClicked, DragStarted };
   void OnCaption(Caption what);

@@ -43,6 +43,8 @@ class Input {
   std::function<void(table::ElemId box, const std::string& text)> textChanged;
   std::function<void(table::ElemId box, bool focused)> textFocus;
   std::function<void(table::ElemId box, int caret)> textCaret;
+  // A key pressed while a list element has the keyboard focus.
+  std::function<void(table::ElemId list, int key, bool alt)> listKey;
 
   void MouseDown(int form, int x, int y, MouseButton b);
   void MouseUp(int form, int x, int y, MouseButton b);

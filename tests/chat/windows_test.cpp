@@ -46,12 +46,16 @@ TEST_F(ChatTest, CloseStripAndAltCHideTheHistory) {
   EXPECT_FALSE(form.visible);
 
   chat().ShowHistory();
-  chat().OnHistoryKey(18, false);
-  chat().OnHistoryKey('X', false);  // another key breaks the pair
-  chat().OnHistoryKey('C', false);
+  const auto list = chat().History;
+  t->OnListKey(list, kKeyAlt, true);
+  t->OnListKey(list, 'X', false);  // another key breaks the pair
+  t->OnListKey(list, 'C', false);
   EXPECT_TRUE(form.visible);
-  chat().OnHistoryKey(18, false);
-  chat().OnHistoryKey('C', true);
+  t->OnListKey(chat().List1, kKeyAlt, true);  // keys in another list are not the history's
+  t->OnListKey(list, 'C', false);
+  EXPECT_TRUE(form.visible);
+  t->OnListKey(list, kKeyAlt, true);
+  t->OnListKey(list, 'C', true);
   EXPECT_FALSE(form.visible);
 }
 
