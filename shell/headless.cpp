@@ -56,10 +56,6 @@ void SceneDumper::WriteNow() {
   out.commit();
 }
 
-}  // namespace orvl::shell
-
-namespace orvl::shell {
-
 InputScript::InputScript(QWidget& table, SceneDumper& dumper) : table_(table), dumper_(dumper) {
   const QByteArray path = qgetenv("ORVL_INPUT");
   if (path.isEmpty()) return;

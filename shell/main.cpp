@@ -3,14 +3,13 @@
 #include <QDir>
 #include <QEvent>
 #include <QStringList>
-#include <cstdio>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
