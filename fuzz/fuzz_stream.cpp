@@ -19,7 +19,8 @@
 //                     row (else its turn timer plays the turn)
 //   byte 1 bits 4..5  ticks of 50 ms per frame that arrived: 1, 3, 10 or 30
 //   byte 1 bit 6      the socket closes after the stream (the reconnection path)
-//   byte 1 bit 7      the pointer hovers the chosen tile before clicking it
+//   byte 1 bit 7      the server waits for the local answer: while the local turn's countdown
+//                     runs unanswered, time runs before the next bytes (up to 20 s a turn)
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,14 +40,14 @@ using orvl::table::kNoElem;
 struct Actor {
   orvl::test::TestClient& t;
   unsigned seed;
-  bool clicksTiles, rightPass, hover;
+  bool clicksTiles, rightPass;
   std::array<ElemId, 5> operation{};
   std::array<ElemId, 3> chi{};
   std::array<ElemId, 4> gang{};
   unsigned turn = 0;
 
-  Actor(orvl::test::TestClient& tc, unsigned s, bool tiles, bool right, bool hov)
-      : t(tc), seed(s), clicksTiles(tiles), rightPass(right), hover(hov) {
+  Actor(orvl::test::TestClient& tc, unsigned s, bool tiles, bool right)
+      : t(tc), seed(s), clicksTiles(tiles), rightPass(right) {
     constexpr int kBiggestFirst[] = {3, 2, 1, 0, 4};
     for (std::size_t k = 0; k < operation.size(); ++k)
       operation[k] = t->scene.Find("Operation(" + std::to_string(kBiggestFirst[k]) + ")");
@@ -61,7 +62,7 @@ struct Actor {
   }
   void Press(ElemId id, orvl::MouseButton b = orvl::MouseButton::Left) {
     const auto r = t->scene[id].rect;
-    if (hover) t->OnMouseMove(0, r.x + r.w / 2, r.y + r.h / 2);
+    t->OnMouseMove(0, r.x + r.w / 2, r.y + r.h / 2);
     t->OnMouseDown(0, r.x + r.w / 2, r.y + r.h / 2, b);
     t->OnMouseUp(0, r.x + r.w / 2, r.y + r.h / 2, b);
   }
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               : orvl::test::TestClient::PlayerLine("L", mode & 1));
   t.Ticks(4);  // login sent, link watched
   const bool acts = (mode & 4) != 0;
-  Actor actor(t, choice & 7u, (choice & 8) != 0, (mode & 8) != 0, (choice & 128) != 0);
+  Actor actor(t, choice & 7u, (choice & 8) != 0, (mode & 8) != 0);
   const int perFrame = kTicksPerFrame[(choice >> 4) & 3];
   auto tick = [&](int n) {
     for (int i = 0; i < n && !t->Ended(); ++i) {
@@ -127,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t chunk = kChunks[(mode >> 4) & 7];
   if (chunk == 0) chunk = bytes.size() ? bytes.size() : 1;
   std::size_t framesIn = 0;
+  int waited = 0;  // ticks spent waiting for local answers, bounded per input
   for (std::size_t at = 0; at < bytes.size() && !t->Ended(); at += chunk) {
     const std::size_t n = std::min(chunk, bytes.size() - at);
     t->OnSocketData(bytes.subspan(at, n));
@@ -134,6 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t whole = (at + n) / orvl::wire::kFrameSize;
     tick(perFrame * static_cast<int>(whole - framesIn));
     framesIn = whole;
+    if (choice & 128) {
+      const auto& play = t->play;
+      for (int i = 0; i < 400 && waited < 4000 && !t->Ended() && play.MyTurn && play.ActionState < 2 &&
+                      t->link.CountdownRunning;
+           ++i, ++waited)
+        tick(1);
+    }
   }
   if ((choice & 64) && !t->Ended()) t->OnSocketClosed();
   tick((mode & 128) ? 1200 : 100);

@@ -21,8 +21,9 @@ namespace {
 
 // fuzz_stream's first control byte: robot switch, spectator, the local player acts.
 constexpr std::uint8_t kRobot = 1, kSpectator = 2, kActs = 4;
-// Its second: ticks per frame (3 or 30), the local player clicks tiles to discard.
-constexpr std::uint8_t kThreeTicks = 0x10, kThirtyTicks = 0x30, kClicksTiles = 8;
+// Its second: ticks per frame (3 or 30), the local player clicks tiles to discard, time runs
+// until the local player answered.
+constexpr std::uint8_t kThreeTicks = 0x10, kThirtyTicks = 0x30, kClicksTiles = 8, kServerWaits = 0x80;
 constexpr const char* kWatcherLine = "L$secret$127.0.0.1$4000$Room$77";
 const std::array<std::string, 4> kNames = {"L", "r1", "r2", "r3"};
 
@@ -172,8 +173,8 @@ struct Case {
 
 TEST(StreamSeeds, RecordedHandsTakeAFreshClientThroughEntryAndPlay) {
   const Case cases[] = {
-      {"first_hand", 0, 7, 1, false, kThreeTicks | kClicksTiles},
-      {"local_claims", 0, 11, 1, true, kThreeTicks},
+      {"first_hand", 0, 7, 1, false, kThreeTicks | kClicksTiles | kServerWaits},
+      {"local_claims", 0, 11, 1, true, kThreeTicks | kServerWaits},
       {"two_hands", 0, 23, 2, false, kThirtyTicks},
       {"robot_hand", kRobot, 31, 1, false, kThreeTicks},
       {"spectator", kSpectator, 41, 1, false, kThreeTicks},
@@ -204,7 +205,7 @@ TEST(StreamSeeds, ADrawnHandRunsTheWallOutWithTheClientSeated) {
     if (HasFailure()) return;
     if (table->LastOutcome().end != server::EndKind::Drawn) continue;
     ExpectReplayKeepsTheClient(r.s);
-    WriteSeed("drawn_hand", r.s, kThirtyTicks);
+    WriteSeed("drawn_hand", r.s, kThreeTicks | kServerWaits);
     return;
   }
   FAIL() << "no drawn hand in 20 tables";
