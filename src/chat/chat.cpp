@@ -252,6 +252,13 @@ void Chat::AddWrapped(table::ElemId list, std::string_view s, int width) {
   c_.scene.MarkDirty();
 }
 
+void Chat::ResetOnLeave() {
+  ClearHistory();
+  SetBoxText("");
+  WhisperPrefix.clear();
+  WhisperSeat = 0;
+}
+
 void Chat::ClearHistory() {
   if (History == table::kNoElem) return;
   c_.scene[History].lines.clear();

@@ -60,8 +60,11 @@ class Chat {
   void AddSysLine(const std::string& text, bool cut = true);
   // Adds a text wrapped at `width` columns to a list element and scrolls to its end.
   void AddWrapped(table::ElemId list, std::string_view text, int width);
-  // Empties the history (leaving the table).
+  // Empties the history.
   void ClearHistory();
+  // Leaving the table: the history goes, and so do the box's text and a whisper being typed,
+  // whose addressee's seat may hold somebody else at the next table.
+  void ResetOnLeave();
 
   // ---- windows ----
   void ShowHistory();

@@ -339,7 +339,7 @@ void Client::ResetClient() {
   }
   view.ClearSeatBoxes();
   results.ClearBoards();
-  chat.ClearHistory();
+  chat.ResetOnLeave();
   st.OthersSeated = 0;
   st.InHand = false;
   st.TimeoutCount = 0;

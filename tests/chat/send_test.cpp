@@ -67,6 +67,15 @@ TEST_F(ChatTest, StartWhisperKeepsTheWordsAndSwapsAnOldPrefix) {
   EXPECT_EQ(t->scene.focusRequested(), t->view.Chat);
 }
 
+TEST_F(ChatTest, LeavingTheTableDropsAWhisperBeingTyped) {
+  chat().StartWhisper(2);
+  Type(chat().WhisperPrefix + "明天见");
+  t->ResetClient();
+  EXPECT_EQ(Box(), "");
+  EXPECT_EQ(chat().WhisperPrefix, "");
+  EXPECT_EQ(chat().WhisperSeat, 0);
+}
+
 TEST_F(ChatTest, StartWhisperIgnoresSeatsItCannotAddress) {
   struct Case {
     const char* what;
