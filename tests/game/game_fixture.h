@@ -11,6 +11,23 @@
 
 namespace orvl::test {
 
+// The local player claims whatever it is offered (`mask`, as instruction 6 offers it), the
+// biggest claim first, and takes the first choice picture.
+inline void ClaimEverything(TestClient& t, int mask) {
+  auto press = [&](const std::string& name) {
+    const auto id = t->scene.Find(name);
+    if (id == table::kNoElem || !t->scene[id].visible || !t->scene[id].enabled) return;
+    const auto r = t->scene[id].rect;
+    t->OnMouseDown(0, r.x + r.w / 2, r.y + r.h / 2, MouseButton::Left);
+  };
+  if (mask & 128) press("Operation(3)");
+  else if (mask & (16 | 32 | 64)) press("Operation(2)");
+  else if (mask & 8) press("Operation(1)");
+  else if (mask & 4) press("Operation(0)");
+  press("Gang(0)");
+  press("Chi(0)");
+}
+
 class GameTest : public ProtocolTest {
  protected:
   void SetUp() override {

@@ -181,23 +181,6 @@ class ServerReplay : public GameTest {
     }
   }
 
-  // The local player claims whatever is offered, the biggest claim first, and takes the
-  // first choice picture; everything else is left to the turn timer.
-  void ScriptedAnswer(int mask) {
-    auto press = [&](const std::string& name) {
-      const auto id = t->scene.Find(name);
-      if (id == table::kNoElem || !t->scene[id].visible || !t->scene[id].enabled) return;
-      const auto r = t->scene[id].rect;
-      t->OnMouseDown(0, r.x + r.w / 2, r.y + r.h / 2, MouseButton::Left);
-    };
-    if (mask & 128) press("Operation(3)");
-    else if (mask & (16 | 32 | 64)) press("Operation(2)");
-    else if (mask & 8) press("Operation(1)");
-    else if (mask & 4) press("Operation(0)");
-    press("Gang(0)");
-    press("Chi(0)");
-  }
-
   // One hand on the server's table, from the hand start to the question to continue.
   // Scripted: a rigged wall and the local player claiming everything it is offered.
   // Otherwise the server deals as it likes and the local robot decides alone.
@@ -248,7 +231,7 @@ class ServerReplay : public GameTest {
           if (sub == 128) ended_ = true;
         }
         if (scripted && info.number == 6 && t->st.ViewSeat(info.seat) == 0)
-          ScriptedAnswer(info.value[0] & 0xFF);
+          ClaimEverything(t, info.value[0] & 0xFF);
         ASSERT_FALSE(t->Ended()) << "seed " << seed << " frame " << frames;
         if (!scripted) {
           // Unrigged walls: only the counts, which any hand must keep.

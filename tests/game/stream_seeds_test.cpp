@@ -12,7 +12,7 @@
 #include <fstream>
 #include <memory>
 
-#include "protocol/protocol_fixture.h"
+#include "game_fixture.h"
 #include "table/frames.h"
 #include "table/table.h"
 
@@ -53,22 +53,6 @@ class Recorder {
     for (int k = 0; k < 4; ++k) Deliver(FrameOf(3).Seat(1 << k).Latin1(16, kNames[k], 16));
     Deliver(Profile({.seat = 15, .account = "L", .name = "L", .coins = 100000}));
     for (int k : {3, 2, 1}) Deliver(Profile({.seat = 0, .account = kNames[k], .name = kNames[k], .coins = 100000}));
-  }
-  // The local seat claims whatever it is offered, the biggest claim first, and takes the
-  // first choice picture.
-  void Claim(int mask) {
-    auto press = [&](const std::string& name) {
-      const auto id = t->scene.Find(name);
-      if (id == table::kNoElem || !t->scene[id].visible || !t->scene[id].enabled) return;
-      const auto r = t->scene[id].rect;
-      t->OnMouseDown(0, r.x + r.w / 2, r.y + r.h / 2, MouseButton::Left);
-    };
-    if (mask & 128) press("Operation(3)");
-    else if (mask & (16 | 32 | 64)) press("Operation(2)");
-    else if (mask & 8) press("Operation(1)");
-    else if (mask & 4) press("Operation(0)");
-    press("Gang(0)");
-    press("Chi(0)");
   }
 
   TestClient t;
@@ -116,7 +100,7 @@ void PlayHand(Recorder& r, server::Table& table, bool claims) {
       const bool local = !watching && t->st.ViewSeat(info.seat) == 0;
       if (local && info.number == 7 && (info.value[0] & 0xFF) > 1 && (info.value[0] & 0xFF) != 128)
         ++r.s.localClaims;
-      if (claims && local && info.number == 6) r.Claim(info.value[0] & 0xFF);
+      if (claims && local && info.number == 6) ClaimEverything(r.t, info.value[0] & 0xFF);
       ASSERT_FALSE(t->Ended()) << "frame " << r.s.bytes.size() / wire::kFrameSize;
     }
     if (in.empty()) {
