@@ -1,43 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "protocol_fixture.h"
 
 namespace orvl::test {
 namespace {
-
-// A props plug-in that records the frames handed to it; it can be told to fail.
-class RecordingVarnel : public Varnel {
- public:
-  bool Initdll(const std::string&, const std::string&, const std::string&, std::uintptr_t,
-               const std::string&, int, int) override { return true; }
-  bool GetBaoInfo(BoxInfo&) override { return false; }
-  bool SetUserinfo(const std::string&, const std::string&, int, int, bool, int,
-                   const std::string&, const std::string&) override { return true; }
-  void ClearUser(int) override {}
-  void Ainit(const std::string&) override {}
-  void Rec_MSG(const std::array<std::uint8_t, 272>& frame) override {
-    if (fail) throw std::runtime_error("plug-in failure");
-    received.push_back(frame[wire::off::kNumberLo]);
-  }
-  void rec_state(int, bool, int) override {}
-  int CheckSendBuff() override { return 0; }
-  bool GetSendBuff(SendItem&) override { return false; }
-  int GetScoreInfo(ScoreInfo&) override { return 0; }
-  void InitShowEnd() override {}
-  void InitShowNext(bool) override {}
-  void ShowGif(int, bool) override {}
-  void SetKeyDown(int) override {}
-  void setbankstate(int) override {}
-  bool ShowQmVideo(int, bool, int) override { return false; }
-  void FixBuffPos() override {}
-  void UpdataMyProp(bool) override {}
-  void InitExit(int) override {}
-
-  bool fail = false;
-  std::vector<int> received;
-};
 
 class Dispatch : public ProtocolTest {
  protected:

@@ -12,34 +12,6 @@
 namespace orvl::test {
 namespace {
 
-// A props plug-in that records the states it is told.
-class StateVarnel : public Varnel {
- public:
-  bool Initdll(const std::string&, const std::string&, const std::string&, std::uintptr_t,
-               const std::string&, int, int) override { return true; }
-  bool GetBaoInfo(BoxInfo&) override { return false; }
-  bool SetUserinfo(const std::string&, const std::string&, int, int, bool, int,
-                   const std::string&, const std::string&) override { return true; }
-  void ClearUser(int) override {}
-  void Ainit(const std::string&) override {}
-  void Rec_MSG(const std::array<std::uint8_t, 272>&) override {}
-  void rec_state(int kind, bool flag, int) override { states.emplace_back(kind, flag); }
-  int CheckSendBuff() override { return 0; }
-  bool GetSendBuff(SendItem&) override { return false; }
-  int GetScoreInfo(ScoreInfo&) override { return 0; }
-  void InitShowEnd() override {}
-  void InitShowNext(bool) override {}
-  void ShowGif(int, bool) override {}
-  void SetKeyDown(int) override {}
-  void setbankstate(int) override {}
-  bool ShowQmVideo(int, bool, int) override { return false; }
-  void FixBuffPos() override {}
-  void UpdataMyProp(bool) override {}
-  void InitExit(int) override {}
-
-  std::vector<std::pair<int, bool>> states;
-};
-
 class SettingsDialog : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,8 +52,8 @@ class SettingsDialog : public ::testing::Test {
     for (const auto& u : t->st.userinfo) out.push_back(u.voice1);
     return out;
   }
-  StateVarnel& Plugin() {
-    auto p = std::make_unique<StateVarnel>();
+  RecordingVarnel& Plugin() {
+    auto p = std::make_unique<RecordingVarnel>();
     auto& ref = *p;
     t->props.plugin = std::move(p);
     t->props.Prop_GameDllState = 1;

@@ -1,6 +1,8 @@
 #pragma once
 // A platform for tests: virtual time with ordered timers, a recording socket, lobby, window
 // and sound device. Nothing sleeps; a 15-second countdown runs in microseconds.
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -148,6 +150,40 @@ class FakeVideo : public NullVideo {
   VideoEvents* events = nullptr;
   std::string host;
   int port = 0, users = 0;
+};
+
+// A props plug-in that records the instruction numbers of the frames and the states it is
+// told; with `fail` set a frame makes it throw.
+class RecordingVarnel : public Varnel {
+ public:
+  bool Initdll(const std::string&, const std::string&, const std::string&, std::uintptr_t,
+               const std::string&, int, int) override { return true; }
+  bool GetBaoInfo(BoxInfo&) override { return false; }
+  bool SetUserinfo(const std::string&, const std::string&, int, int, bool, int,
+                   const std::string&, const std::string&) override { return true; }
+  void ClearUser(int) override {}
+  void Ainit(const std::string&) override {}
+  void Rec_MSG(const std::array<std::uint8_t, 272>& frame) override {
+    if (fail) throw std::runtime_error("plug-in failure");
+    received.push_back(frame[wire::off::kNumberLo]);
+  }
+  void rec_state(int kind, bool flag, int) override { states.emplace_back(kind, flag); }
+  int CheckSendBuff() override { return 0; }
+  bool GetSendBuff(SendItem&) override { return false; }
+  int GetScoreInfo(ScoreInfo&) override { return 0; }
+  void InitShowEnd() override {}
+  void InitShowNext(bool) override {}
+  void ShowGif(int, bool) override {}
+  void SetKeyDown(int) override {}
+  void setbankstate(int) override {}
+  bool ShowQmVideo(int, bool, int) override { return false; }
+  void FixBuffPos() override {}
+  void UpdataMyProp(bool) override {}
+  void InitExit(int) override {}
+
+  bool fail = false;
+  std::vector<int> received;
+  std::vector<std::pair<int, bool>> states;
 };
 
 class FakeProps : public PropsLoader {
