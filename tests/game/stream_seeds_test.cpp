@@ -161,7 +161,7 @@ TEST(StreamSeeds, RecordedHandsTakeAFreshClientThroughEntryAndPlay) {
       {"local_claims", 0, 11, 1, true, kThreeTicks | kServerWaits},
       {"two_hands", 0, 23, 2, false, kThirtyTicks},
       {"robot_hand", kRobot, 31, 1, false, kThreeTicks},
-      {"spectator", kSpectator, 41, 1, false, kThreeTicks},
+      {"watcher", kSpectator, 41, 1, false, kThreeTicks},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
