@@ -5,9 +5,6 @@
 namespace orvl::test {
 namespace {
 
-const std::vector<std::uint8_t> kPlain = {0x81, 0x42, 0x43, 0x21, 0x22, 0x23, 0x25,
-                                          0x26, 0x27, 0x11, 0x12, 0x13, 0x14};
-
 class Announced : public ClaimsTest {
  protected:
   // Meld slot n of another seat at scale 1: 45 x 35 at the sides, 34 x 40 opposite.

@@ -10,6 +10,10 @@
 
 namespace orvl::test {
 
+// Thirteen different tiles, no pair among them.
+inline const std::vector<std::uint8_t> kPlain = {0x81, 0x42, 0x43, 0x21, 0x22, 0x23, 0x25,
+                                                 0x26, 0x27, 0x11, 0x12, 0x13, 0x14};
+
 class ClaimsTest : public GameTest {
  protected:
   // The left player deals; the local player holds `mine` (13 tiles) sorted, the wild tile

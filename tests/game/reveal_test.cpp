@@ -7,9 +7,6 @@
 namespace orvl::test {
 namespace {
 
-const std::vector<std::uint8_t> kPlain = {0x81, 0x42, 0x43, 0x21, 0x22, 0x23, 0x25,
-                                          0x26, 0x27, 0x11, 0x12, 0x13, 0x14};
-
 class Reveal : public ClaimsTest {
  protected:
   // A player's tiles four to a frame, the first in value(3).
