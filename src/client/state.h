@@ -45,6 +45,18 @@ struct TablePlayer {
   std::int16_t greenGangs = 0, wildGangs = 0;
 };
 
+// Slot i of a player's row, and the tile it holds without the marks a claim adds.
+inline TileSlot& Slot(TablePlayer& p, int i) { return p.tiles.at(static_cast<std::size_t>(i)); }
+inline TileCode CodeAt(const TablePlayer& p, int i) {
+  return static_cast<TileCode>(p.tiles.at(static_cast<std::size_t>(i)).code & 0xFF);
+}
+// The last of slots [from, end) holding tile t, or -1.
+inline int LastSlotOf(const TablePlayer& p, int from, int end, TileCode t) {
+  for (int i = end - 1; i >= from; --i)
+    if (CodeAt(p, i) == t) return i;
+  return -1;
+}
+
 struct UserInfo {
   std::string name;
   std::string face;

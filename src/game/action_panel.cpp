@@ -13,10 +13,6 @@ enum Button { kChi, kPeng, kGang, kHu, kPass };
 // Where a gang candidate came from, which decides the claim sent for it.
 enum class Found { Green, OnPeng, WithDiscard, FourInHand };
 
-TileCode CodeAt(const TablePlayer& p, int i) {
-  return static_cast<TileCode>(p.tiles.at(static_cast<std::size_t>(i)).code & 0xFF);
-}
-
 }  // namespace
 
 void Play::RegisterPanelInput() {

@@ -9,10 +9,6 @@
 namespace orvl {
 namespace {
 
-TileCode CodeAt(const TablePlayer& p, int i) {
-  return static_cast<TileCode>(p.tiles.at(static_cast<std::size_t>(i)).code & 0xFF);
-}
-
 // A failure while the timer plays the turn gives the lobby its window back and ends.
 template <typename F>
 void OrEnd(Client& c, F&& play) {

@@ -13,9 +13,6 @@ enum Sub { kChi = 4, kPeng = 8, kExposedGang = 16, kConcealedGang = 32, kSingleG
 // The lying back of each seat's melds: front, slanted left, opposite, slanted right.
 constexpr int kMeldBack[4] = {8, 180, 80, 181};
 
-TileSlot& Slot(TablePlayer& p, int i) { return p.tiles.at(static_cast<std::size_t>(i)); }
-TileCode CodeAt(TablePlayer& p, int i) { return static_cast<TileCode>(Slot(p, i).code & 0xFF); }
-
 void SetMeldSize(table::TableView& view, int v) {
   constexpr double kW[4] = {45, 45, 34, 45}, kH[4] = {60, 35, 40, 35};
   const auto i = static_cast<std::size_t>(v);
@@ -410,9 +407,7 @@ void Play::LocalClaim(int sub, const std::array<TileCode, 3>& t) {
                         Slot(me, mend - 2).image == Slot(me, gs).image;
       if (!ours) {
         // The server laid the tile out for us (our answer came late): take it from the row.
-        gs = -1;
-        for (int i = end - 1; i >= hs && gs < 0; --i)
-          if (CodeAt(me, i) == t[2]) gs = i;
+        gs = LastSlotOf(me, hs, end, t[2]);
         if (gs < 0) throw std::out_of_range("laid-out tile not in hand");
         auto& holder = me.tiles.at(static_cast<std::size_t>(mend - 2));
         holder = Slot(me, gs);

@@ -19,8 +19,6 @@ wire::Instruction Own(Client& c, int number) {
 
 std::int16_t Marked(int code) { return static_cast<std::int16_t>(kClaimMark + (code & 0xFF)); }
 
-TileSlot& Slot(TablePlayer& p, int i) { return p.tiles.at(static_cast<std::size_t>(i)); }
-
 // The claim of instruction 7 with three marked tiles.
 void SendMeld(Client& c, int sub, int t1, int t2, int t3) {
   auto ins = Own(c, 7);
@@ -74,7 +72,7 @@ bool Play::SendPeng(TileCode tile) {
   // Only slots of the row are read: a row without the pair sends nothing.
   int pair = -1;
   for (int i = me.handStart; i + 1 < me.handStart + me.sum; ++i)
-    if ((Slot(me, i).code & 0xFF) == tile && (Slot(me, i + 1).code & 0xFF) == tile) {
+    if (CodeAt(me, i) == tile && CodeAt(me, i + 1) == tile) {
       pair = i;
       break;
     }
@@ -120,7 +118,7 @@ void Play::SendSingleGang(int s) {
   holder.state = SlotState::SingleGang;
   auto ins = Own(c_, 7);
   ins.value[0] = 64;
-  ins.value[3] = static_cast<std::int16_t>(kClaimMark + (holder.code & 0xFF));
+  ins.value[3] = Marked(holder.code);
   c_.link.SendFrame(ins);
   ResponseSent = true;
 }

@@ -58,9 +58,7 @@ void Play::DiscardPlayedByServer(TileCode tile) {
   auto& me = c_.st.custom[0];
   // Our own click or timer already moved the tile unless the hand still waits for a discard.
   if (!DiscardDue(me.sum)) return;
-  int slot = -1;
-  for (int i = me.handStart + me.sum - 1; i >= me.handStart && slot < 0; --i)
-    if ((me.tiles.at(static_cast<std::size_t>(i)).code & 0xFF) == tile) slot = i;
+  const int slot = LastSlotOf(me, me.handStart, me.handStart + me.sum, tile);
   if (slot < 0) throw std::out_of_range("discarded tile not in hand");
   MayDiscard = false;
   ResponseSent = true;

@@ -145,7 +145,7 @@ TileCode Evaluator::ChooseDiscard() {
   int best = kWorst;
   int choice = last;
   for (int i = me_.handStart; i <= last; ++i) {
-    const auto t = static_cast<TileCode>(me_.tiles.at(static_cast<std::size_t>(i)).code & 0xFF);
+    const TileCode t = CodeAt(me_, i);
     const int d = SuitIndex(t);
     int total = 0;
     for (int k = 0; k < 4; ++k) {
@@ -160,12 +160,12 @@ TileCode Evaluator::ChooseDiscard() {
       choice = i;
     }
   }
-  return static_cast<TileCode>(me_.tiles.at(static_cast<std::size_t>(choice)).code & 0xFF);
+  return CodeAt(me_, choice);
 }
 
 int Evaluator::FirstSlotOf(TileCode t) const {
   for (int i = me_.handStart; i < me_.handStart + me_.sum; ++i)
-    if ((me_.tiles.at(static_cast<std::size_t>(i)).code & 0xFF) == t) return i;
+    if (CodeAt(me_, i) == t) return i;
   return -1;
 }
 

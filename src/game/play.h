@@ -147,7 +147,6 @@ class Play {
   void TakeLocal(int slot, std::span<const TileCode> tiles);
   void TakeOther(int v, int slot, std::span<const TileCode> tiles);
   // The local discard of slot s: the tile to the middle, the gap closed, the row sorted.
-  // Moves concealed slot s of the local hand to the middle of the table and closes the gap.
   void TakeOutOfHand(int s);
   // Instruction 2 for the local seat: the server discarded for us (our answer came late).
   void DiscardPlayedByServer(TileCode tile);
