@@ -4,8 +4,8 @@
 #include <span>
 
 #include "net/accounts.h"
-#include "table/frames.h"
-#include "text/gbk.h"
+#include "match/frames.h"
+#include "wire/gbk.h"
 
 namespace orvl::server {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/frame.h"
+#include "wire/frame.h"
 
 namespace orvl::server {
 

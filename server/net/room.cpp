@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "net/accounts.h"
-#include "table/frames.h"
+#include "match/frames.h"
 
 namespace orvl::server {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "link/frame.h"
+#include "wire/frame.h"
 #include "net/net_frames.h"
-#include "table/table.h"
+#include "match/table.h"
 
 namespace orvl::server {
 

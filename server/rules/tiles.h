@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "game/tilecode.h"
+#include "wire/tilecode.h"
 
 namespace orvl::server {
 

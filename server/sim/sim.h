@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "table/table.h"
+#include "match/table.h"
 
 namespace orvl::server {
 

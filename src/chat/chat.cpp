@@ -1,7 +1,7 @@
 #include "chat/chat.h"
 
 #include "client/client.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl {
 

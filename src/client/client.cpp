@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl {
 

@@ -11,7 +11,7 @@
 #include "client/ini_file.h"
 #include "client/input.h"
 #include "client/state.h"
-#include "link/frame.h"
+#include "wire/frame.h"
 #include "link/link.h"
 #include "platform/ports.h"
 #include "chat/chat.h"

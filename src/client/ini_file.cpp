@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl {
 namespace {

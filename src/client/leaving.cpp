@@ -1,6 +1,6 @@
 // The lobby's messages, leaving the table, the exit dialog and the game-over window.
 #include "client/client.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/tilecode.h"
+#include "wire/tilecode.h"
 
 namespace orvl {
 

@@ -1,6 +1,6 @@
 #include "game/tiles.h"
 
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/tilecode.h"
+#include "wire/tilecode.h"
 
 namespace orvl {
 

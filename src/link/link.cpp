@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/client.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "link/frame.h"
+#include "wire/frame.h"
 
 namespace orvl {
 

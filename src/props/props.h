@@ -2,7 +2,7 @@
 // The props plug-in as the table sees it: its state, the held props frames and the polling.
 #include <memory>
 
-#include "link/frame.h"
+#include "wire/frame.h"
 #include "platform/props.h"
 
 namespace orvl {

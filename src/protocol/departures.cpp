@@ -6,7 +6,7 @@
 #include "protocol/dispatcher.h"
 #include "protocol/elements.h"
 #include "protocol/routes.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl {
 

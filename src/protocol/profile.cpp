@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "link/frame.h"
-#include "text/gbk.h"
+#include "wire/frame.h"
+#include "wire/gbk.h"
 
 namespace orvl::profile {
 

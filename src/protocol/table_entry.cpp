@@ -7,7 +7,7 @@
 #include "protocol/elements.h"
 #include "protocol/profile.h"
 #include "protocol/routes.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl {
 

@@ -6,7 +6,7 @@
 #include "protocol/elements.h"
 #include "protocol/profile.h"
 #include "results/results.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl {
 

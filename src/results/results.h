@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "client/state.h"
-#include "link/frame.h"
+#include "wire/frame.h"
 #include "table/scene.h"
 
 namespace orvl {

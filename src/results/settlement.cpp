@@ -8,7 +8,7 @@
 #include "protocol/elements.h"
 #include "protocol/routes.h"
 #include "results/results.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "results/results.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl::sheet {
 

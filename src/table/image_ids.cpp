@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "game/tilecode.h"
+#include "wire/tilecode.h"
 
 namespace orvl::table {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "support/fake_platform.h"
 #include "support/frames.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl::test {
 

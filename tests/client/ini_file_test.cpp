@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "support/fake_platform.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl {
 namespace {

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "game_fixture.h"
-#include "table/table.h"
+#include "match/table.h"
 
 namespace orvl::test {
 namespace {

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "game_fixture.h"
-#include "table/frames.h"
-#include "table/table.h"
+#include "match/frames.h"
+#include "match/table.h"
 
 namespace orvl::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "link/link_fixture.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "text/gbk.h"
+#include "wire/gbk.h"
 #include "protocol_fixture.h"
 
 namespace orvl::test {

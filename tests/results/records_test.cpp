@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "results_fixture.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl::test {
 namespace {

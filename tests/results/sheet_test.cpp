@@ -3,7 +3,7 @@
 #include <map>
 
 #include "results/results.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl::test {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "game/tilecode.h"
-#include "link/frame.h"
+#include "wire/tilecode.h"
+#include "wire/frame.h"
 
 namespace orvl::server::testing {
 

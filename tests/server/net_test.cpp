@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "net_harness.h"
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl::server {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "hand_notation.h"
 #include "robots/robot.h"
-#include "table/table.h"
+#include "match/table.h"
 
 namespace orvl::server {
 namespace {

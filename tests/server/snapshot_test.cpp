@@ -2,7 +2,7 @@
 // wall and the tiles the table really holds, also after replacement draws.
 #include <gtest/gtest.h>
 
-#include "table/table.h"
+#include "match/table.h"
 
 namespace orvl::server {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "hand_notation.h"
-#include "link/frame.h"
-#include "table/frames.h"
-#include "table/table.h"
+#include "wire/frame.h"
+#include "match/frames.h"
+#include "match/table.h"
 
 namespace orvl::server::testing {
 

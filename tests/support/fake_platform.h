@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/client.h"
-#include "link/frame.h"
+#include "wire/frame.h"
 #include "platform/null_video.h"
 #include "platform/ports.h"
 

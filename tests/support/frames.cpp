@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl::test {
 

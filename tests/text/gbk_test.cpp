@@ -1,4 +1,4 @@
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 #include <gtest/gtest.h>
 

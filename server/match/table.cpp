@@ -1,9 +1,9 @@
-#include "table/table.h"
+#include "match/table.h"
 
 #include <algorithm>
 
 #include "rules/win.h"
-#include "table/frames.h"
+#include "match/frames.h"
 
 namespace orvl::server {
 

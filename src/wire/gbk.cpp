@@ -1,4 +1,4 @@
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>

@@ -1,8 +1,8 @@
-#include "table/frames.h"
+#include "match/frames.h"
 
 #include <algorithm>
 
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl::server {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/frame.h"
+#include "wire/frame.h"
 #include "robots/robot.h"
 #include "rules/action.h"
 #include "rules/scoring.h"

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "game/tilecode.h"
-#include "link/frame.h"
+#include "wire/tilecode.h"
+#include "wire/frame.h"
 
 namespace orvl::server {
 

@@ -1,8 +1,8 @@
-#include "link/frame.h"
+#include "wire/frame.h"
 
 #include <stdexcept>
 
-#include "text/gbk.h"
+#include "wire/gbk.h"
 
 namespace orvl::wire {
 
