@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   lobby.channel.onMessage = [&client](int n) { client.OnLobbyMessage(n); };
 
   if (Headless())
-    client.onDiagnostic = [](const std::string& why) {
+    client.diagnostics.sink = [](const std::string& why) {
       std::fprintf(stderr, "orvl: failure: %s\n", why.c_str());
     };
   SceneDumper dumper([&client] { return client.scene.Dump(); }, [&main] { main.close(); });

@@ -25,6 +25,7 @@ Client::Client(Ports p)
 
 void Client::Finish(const ProgramEnd& end) {
   ended_ = true;
+  waits.ProgramEnded(end.code);
   exitCode_ = end.code;
   Shutdown();
   ports.window.Quit(exitCode_);
@@ -33,17 +34,19 @@ void Client::Finish(const ProgramEnd& end) {
 void Client::EndProgram(int code) { throw ProgramEnd{code}; }
 
 void Client::FailOrderly(const std::string& why) {
-  if (onDiagnostic) onDiagnostic(why);
+  diagnostics.Report(why);
   RestoreLobby();
   EndProgram(1);
 }
 
-void Client::BestEffort(const std::function<void()>& step) {
+void Client::FailFromEntry(const std::string& why) {
   try {
-    step();
-  } catch (const ProgramEnd&) {
-    throw;
+    FailOrderly(why);
+  } catch (const ProgramEnd& end) {
+    Finish(end);
   } catch (...) {
+    // Restoring the lobby failed as well: end all the same.
+    Finish(ProgramEnd{1});
   }
 }
 
@@ -229,38 +232,52 @@ void Client::OnWebPanelFailed(WebPanel panel) {
 }
 
 void Client::OnMouseDown(int form, int x, int y, MouseButton b) {
-  Guard([&] { input.MouseDown(form, x, y, b); });
-  ports.window.SceneChanged();
+  Guard([&] {
+    input.MouseDown(form, x, y, b);
+    ports.window.SceneChanged();
+  });
 }
 
 void Client::OnMouseUp(int form, int x, int y, MouseButton b) {
-  Guard([&] { input.MouseUp(form, x, y, b); });
-  ports.window.SceneChanged();
+  Guard([&] {
+    input.MouseUp(form, x, y, b);
+    ports.window.SceneChanged();
+  });
 }
 
 void Client::OnMouseMove(int form, int x, int y) {
-  Guard([&] { input.MouseMove(form, x, y); });
-  ports.window.SceneChanged();
+  Guard([&] {
+    input.MouseMove(form, x, y);
+    ports.window.SceneChanged();
+  });
 }
 
 void Client::OnDoubleClick(int form, int x, int y) {
-  Guard([&] { input.DoubleClick(form, x, y); });
-  ports.window.SceneChanged();
+  Guard([&] {
+    input.DoubleClick(form, x, y);
+    ports.window.SceneChanged();
+  });
 }
 
 void Client::OnListSelect(table::ElemId list, int row) {
-  Guard([&] { input.ListSelect(list, row); });
-  ports.window.SceneChanged();
+  Guard([&] {
+    input.ListSelect(list, row);
+    ports.window.SceneChanged();
+  });
 }
 
 void Client::OnListDoubleClick(table::ElemId list, int row) {
-  Guard([&] { input.ListDoubleClick(list, row); });
-  ports.window.SceneChanged();
+  Guard([&] {
+    input.ListDoubleClick(list, row);
+    ports.window.SceneChanged();
+  });
 }
 
 void Client::OnKeyDown(int key, bool alt) {
-  Guard([&] { input.KeyDown(key, alt); });
-  ports.window.SceneChanged();
+  Guard([&] {
+    input.KeyDown(key, alt);
+    ports.window.SceneChanged();
+  });
 }
 
 void Client::OnTextChanged(table::ElemId box, const std::string& text) {
@@ -285,8 +302,8 @@ void Client::OnTextCaret(table::ElemId box, int caret) {
 void Client::OnListKey(table::ElemId list, int key, bool alt) {
   Guard([&] {
     if (input.listKey) input.listKey(list, key, alt);
+    ports.window.SceneChanged();
   });
-  ports.window.SceneChanged();
 }
 
 void Client::OnCaption(Caption what) {
@@ -297,24 +314,28 @@ void Client::OnCaption(Caption what) {
       case Caption::MinimiseClicked: windowShell.MinimiseButtonClicked(); break;
       case Caption::DragStarted: windowShell.CaptionDragStarted(); break;
     }
+    ports.window.SceneChanged();
   });
-  ports.window.SceneChanged();
 }
 
 void Client::OnWindowRestored() {
   Guard([&] {
     windowShell.WindowRestored();
+    ports.window.SceneChanged();
   });
-  ports.window.SceneChanged();
 }
 
 void Client::OnClose() {
   if (ended_) return;
   ended_ = true;
+  waits.ProgramEnded(0);
   Shutdown();
 }
 
 void Client::ResetClient() {
+  // Handlers waiting on this table stop when their wait ends.
+  waits.TableReset();
+  Waits::Leaving leaving(waits);
   st.InHand = false;
   link.WatchLink.Clear();
   view.LockStartButton();
@@ -331,7 +352,7 @@ void Client::ResetClient() {
   st.AwaitingLogin = false;
   for (double waited = 0; ports.socket.IsConnected() && waited < kSocketCloseWait;
        waited += 0.05)
-    ports.scheduler.WaitWithEvents(0.05);
+    WaitWithEvents(0.05);
   for (int v = 0; v < 4; ++v) {
     st.custom[static_cast<std::size_t>(v)].name.clear();
     st.custom[static_cast<std::size_t>(v)].seat = 0;

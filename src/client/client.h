@@ -13,7 +13,9 @@
 #include "client/state.h"
 #include "wire/frame.h"
 #include "link/link.h"
+#include "platform/failure.h"
 #include "platform/ports.h"
+#include "platform/waits.h"
 #include "chat/chat.h"
 #include "game/play.h"
 #include "props/props.h"
@@ -27,11 +29,6 @@
 
 namespace orvl {
 
-// Thrown to unwind to the entry point when the program must end.
-struct ProgramEnd {
-  int code = 0;
-};
-
 class Client {
  public:
   explicit Client(Ports ports);
@@ -41,8 +38,9 @@ class Client {
   // Runs once when the main window is created.
   void Startup(std::string_view commandLine);
 
-  // Entry points from the shell. Each one catches the end of the program and runs the
-  // shutdown sequence, so the shell only has to stop its event loop.
+  // Entry points from the shell. Each one runs under Guard, so nothing thrown reaches the
+  // shell's event loop: the end of the program runs the shutdown sequence, and any other
+  // failure the orderly exit.
   void OnTimer(TimerId id);
   void OnSocketData(std::span<const std::uint8_t> bytes);
   void OnSocketClosed();
@@ -78,10 +76,11 @@ class Client {
   // The orderly exit after a failure while handling something: the lobby gets its window
   // back and the program ends. The reason goes only to the diagnostics hook.
   [[noreturn]] void FailOrderly(const std::string& why);
-  // Where the shell sends failure reasons (standard error in headless runs); none by default.
-  std::function<void(const std::string&)> onDiagnostic;
-  // Runs a best-effort step: a failure is swallowed and the caller goes on.
-  void BestEffort(const std::function<void()>& step);
+  // Failure reasons and what best-effort steps swallowed (the shell points it at standard
+  // error in headless runs).
+  Diagnostics diagnostics;
+  // Runs a best-effort step: a failure is reported and the caller goes on.
+  void BestEffort(const std::function<void()>& step) { diagnostics.BestEffort(step); }
 
   // Lobby operations. Restore and Minimize end the program when the lobby is gone.
   void RestoreLobby();
@@ -96,10 +95,10 @@ class Client {
   void LeaveTable();
   // The lobby's numbered messages.
   void LobbyWndProc(int message);
-  // Waits while timers and socket events run; unwinds when the program ended meanwhile.
-  void WaitWithEvents(double seconds);
-  // Waits with everything stopped but painting.
-  void Hold(double seconds);
+  // Waits while timers and socket events run, and waits with everything stopped but
+  // painting; both unwind when the program ended or the table was reset meanwhile.
+  void WaitWithEvents(double seconds) { waits.WaitWithEvents(seconds); }
+  void Hold(double seconds) { waits.Hold(seconds); }
 
   // The exit dialog (Escape, the close button) and the game-over window.
   void OpenExitDialog();
@@ -115,6 +114,7 @@ class Client {
   } dialog{};
 
   Ports ports;
+  Waits waits{ports.scheduler};
   LaunchParams params;
   TableState st;
   table::Scene scene;
@@ -146,8 +146,15 @@ class Client {
       f();
     } catch (const ProgramEnd& end) {
       Finish(end);
+    } catch (const TableGone&) {
+      // The handler's table was reset while it waited: it simply stops.
+    } catch (const std::exception& e) {
+      FailFromEntry(e.what());
+    } catch (...) {
+      FailFromEntry("unknown failure");
     }
   }
+  void FailFromEntry(const std::string& why);
   void Finish(const ProgramEnd& end);
   void Shutdown();
   void BuildLoginFrame();

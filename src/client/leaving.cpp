@@ -10,11 +10,14 @@ constexpr int kLeaveWait = 4;
 }  // namespace
 
 void Client::OnLobbyMessage(int message) {
-  Guard([&] { LobbyWndProc(message); });
-  ports.window.SceneChanged();
+  Guard([&] {
+    waits.OnLobbyMessage(message, [this](int m) { LobbyWndProc(m); });
+    ports.window.SceneChanged();
+  });
 }
 
 void Client::LobbyWndProc(int message) {
+  Waits::Leaving leaving(waits);
   switch (message) {
     case 1125:
       if (!ports.lobby.Exists(LobbyTitle)) return;
@@ -93,13 +96,6 @@ void Client::LeaveTable() {
   video.RetryFlag = false;
 }
 
-void Client::WaitWithEvents(double seconds) {
-  ports.scheduler.WaitWithEvents(seconds);
-  if (ended_) throw ProgramEnd{exitCode_};
-}
-
-void Client::Hold(double seconds) { ports.scheduler.Hold(seconds); }
-
 // ---- the two small windows --------------------------------------------------------------
 
 void Client::CreateDialogs() {
@@ -174,6 +170,7 @@ void Client::BackToLobby() {
 }
 
 void Client::ExitConfirm() {
+  Waits::Leaving leaving(waits);
   if (props.Prop_GameDllState > 0 && props.plugin) {
     BestEffort([&] { props.plugin->UpdataMyProp(false); });
     WaitWithEvents(0.25);
@@ -190,6 +187,7 @@ void Client::ExitConfirm() {
 }
 
 void Client::GameOverOk() {
+  Waits::Leaving leaving(waits);
   st.TableCleared = false;
   ResetClient();
   view.ResetTable();

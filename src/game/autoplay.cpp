@@ -16,6 +16,8 @@ void OrEnd(Client& c, F&& play) {
     play();
   } catch (const ProgramEnd&) {
     throw;
+  } catch (const TableGone&) {
+    throw;
   } catch (const std::exception& e) {
     c.FailOrderly(std::string("automatic play: ") + e.what());
   } catch (...) {

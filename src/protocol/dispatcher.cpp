@@ -102,6 +102,8 @@ void Dispatcher::Dispatch() {
     if (h) h(c_);
   } catch (const ProgramEnd&) {
     throw;
+  } catch (const TableGone&) {
+    throw;
   } catch (const std::exception& e) {
     c_.FailOrderly("instruction " + std::to_string(link.info.number) + ": " + e.what());
   } catch (...) {

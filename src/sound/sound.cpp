@@ -62,6 +62,8 @@ bool Sound::DeviceCall(const std::function<void()>& call) {
     return true;
   } catch (const ProgramEnd&) {
     throw;
+  } catch (const TableGone&) {
+    throw;
   } catch (...) {
     EffectsOn = false;
     return false;

@@ -143,7 +143,7 @@ void TableView::BuildWall() {
         }
       }
       c_.ports.window.SceneChanged();
-      c_.ports.scheduler.WaitWithEvents(0.01);
+      c_.WaitWithEvents(0.01);
     }
     c_.NotifyLobby(1127);
     c_.play.ClearPeeks();
@@ -169,13 +169,13 @@ void TableView::DrawSeatWind(int seatIndex) {
     sc.BringToFront(e);
   }
   c_.ports.window.SceneChanged();
-  c_.ports.scheduler.Hold(0.5);
+  c_.Hold(0.5);
   int pick = static_cast<int>(4 * c_.ports.random.Next());
   pick = pick < 0 ? 0 : pick > 3 ? 3 : pick;
   // North, West, South, East faces for seat indices 0..3.
   SetTileSprite(pick, 147 - seatIndex);
   c_.ports.window.SceneChanged();
-  c_.ports.scheduler.Hold(0.5);
+  c_.Hold(0.5);
   for (int i = 0; i < 4; ++i) sc.Hide(TileImage(i));
 }
 

@@ -213,7 +213,7 @@ void TableView::SpectatorDiscard(int v, int image, bool enlargeFirst) {
     else
       c_.scene.BringToFront(e);
     c_.ports.window.SceneChanged();
-    c_.ports.scheduler.Hold(1.0);
+    c_.Hold(1.0);
   }
   FileDiscard(v, image);
   SetHandSize(v);

@@ -380,7 +380,6 @@ void TableView::PlayEffect(const char* file) {
 void TableView::RollDice(int d0, int d1, int d2, int d3) {
   auto& sc = c_.scene;
   auto& rnd = c_.ports.random;
-  auto& sched = c_.ports.scheduler;
   // Untrusted values: anything but 1..6 shows as 1.
   auto face = [](int d) { return d >= 1 && d <= 6 ? d - 1 : 0; };
   auto copyFrom = [&](ElemId die, int cache) {
@@ -410,16 +409,16 @@ void TableView::RollDice(int d0, int d1, int d2, int d3) {
         copyFrom(Sai_Image[0], face(a));
         copyFrom(Sai_Image[1], face(b));
       }
-      sched.WaitWithEvents(0.002);
+      c_.WaitWithEvents(0.002);
     }
-    sched.WaitWithEvents(0.6);
+    c_.WaitWithEvents(0.6);
     sc.Hide(Sai_Image[0]);
     sc.Hide(Sai_Image[1]);
   };
   sc.Move(Sai_Image[0], Scaled(400), Scaled(344));
   sc.Move(Sai_Image[1], Scaled(560), Scaled(344));
   throwPair(d0, d1);
-  sched.WaitWithEvents(0.6);
+  c_.WaitWithEvents(0.6);
   throwPair(d2, d3);
 }
 

@@ -22,6 +22,23 @@ bool FakeScheduler::IsTimerRunning(TimerId id) {
   return it != timers_.end() && it->second.running;
 }
 
+bool FakeScheduler::Arrivals(double end) {
+  while (!arrivals_.empty() && arrivals_.begin()->first <= end) {
+    auto node = arrivals_.extract(arrivals_.begin());
+    if (node.key() > now) now = node.key();
+    node.mapped()();
+    if (client && client->Ended()) return false;
+  }
+  return true;
+}
+
+void FakeScheduler::Hold(double seconds) {
+  const double end = now + seconds;
+  Arrivals(end);
+  if (end > now) now = end;
+  held += seconds;
+}
+
 void FakeScheduler::Advance(double seconds) {
   const double end = now + seconds;
   for (;;) {
@@ -36,6 +53,11 @@ void FakeScheduler::Advance(double seconds) {
         due = t.due;
         order = t.order;
       }
+    }
+    // An outside arrival due before that timer happens first; it may change the timers.
+    if (!arrivals_.empty() && arrivals_.begin()->first <= std::min(due, end)) {
+      if (!Arrivals(arrivals_.begin()->first)) break;
+      continue;
     }
     if (due == std::numeric_limits<double>::infinity()) break;
     if (due > now) now = due;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -26,13 +27,16 @@ class FakeScheduler : public Scheduler {
   void StopTimer(TimerId id) override;
   bool IsTimerRunning(TimerId id) override;
   void WaitWithEvents(double seconds) override { Advance(seconds); }
-  void Hold(double seconds) override {
-    now += seconds;
-    held += seconds;
-  }
+  // Timers stand still, but the outside world does not: arrivals due meanwhile happen.
+  void Hold(double seconds) override;
 
-  // Moves virtual time on, firing every due timer in time order.
+  // Moves virtual time on, firing every due timer and arrival in time order.
   void Advance(double seconds);
+  // Something from outside (a lobby message, socket data) happens at virtual time `when`,
+  // during a wait or a hold alike.
+  void At(double when, std::function<void()> arrival) {
+    arrivals_.emplace(when, std::move(arrival));
+  }
 
   Client* client = nullptr;
   double now = 1000.0;
@@ -45,7 +49,11 @@ class FakeScheduler : public Scheduler {
     bool running = false;
     std::uint64_t order = 0;
   };
+  // Fires the arrivals due by `end`, in time order; false when the client ended.
+  bool Arrivals(double end);
+
   std::map<TimerId, Timer> timers_;
+  std::multimap<double, std::function<void()>> arrivals_;
   std::uint64_t nextOrder_ = 0;
 };
 
@@ -103,7 +111,10 @@ class FakeWindow : public Window {
   void Minimize() override { minimized = true; }
   void Restore() override { minimized = false; }
   bool IsMinimized() override { return minimized; }
-  void SceneChanged() override { ++repaints; }
+  void SceneChanged() override {
+    if (failRepaints) throw std::runtime_error("repaint failed");
+    ++repaints;
+  }
   void Quit(int code) override { quitCode = code; }
 
   std::vector<std::pair<std::string, std::string>> boxes;
@@ -111,6 +122,7 @@ class FakeWindow : public Window {
   std::string caption;
   bool shown = false, minimized = false;
   int repaints = 0;
+  bool failRepaints = false;  // every repaint request throws, as a broken window would
   int quitCode = -1;  // -1: never asked to quit
 };
 

@@ -1,0 +1,58 @@
+#pragma once
+// Every wait of the core goes through here. A wait unwinds the handler that waited when the
+// program ended meanwhile, or when the table was reset under it (outside a leaving sequence,
+// which is itself the reset). Lobby messages that arrive during a hold are kept and handled
+// after it, in order, as socket data already is.
+#include <deque>
+#include <functional>
+
+#include "platform/failure.h"
+#include "platform/ports.h"
+
+namespace orvl {
+
+class Waits {
+ public:
+  explicit Waits(Scheduler& s) : sched_(s) {}
+
+  // Timers, socket and window events keep running.
+  void WaitWithEvents(double seconds);
+  // Everything stops but painting.
+  void Hold(double seconds);
+  bool Holding() const { return holding_ > 0; }
+
+  // The program ended: waits in progress unwind with this code.
+  void ProgramEnded(int code);
+  bool Ended() const { return ended_; }
+  // The table was reset: waits begun before it unwind.
+  void TableReset() { ++resets_; }
+
+  // Marks a leaving sequence: its own waits outlive the reset it makes.
+  class Leaving {
+   public:
+    explicit Leaving(Waits& w) : w_(w) { ++w_.leaving_; }
+    ~Leaving() { --w_.leaving_; }
+    Leaving(const Leaving&) = delete;
+    Leaving& operator=(const Leaving&) = delete;
+
+   private:
+    Waits& w_;
+  };
+
+  // A lobby message: handled now, or after the hold in progress.
+  void OnLobbyMessage(int message, const std::function<void(int)>& handle);
+
+ private:
+  void After(unsigned long resetsBefore);
+
+  Scheduler& sched_;
+  int holding_ = 0;
+  int leaving_ = 0;
+  bool ended_ = false;
+  int endCode_ = 0;
+  unsigned long resets_ = 0;
+  std::deque<int> held_;
+  std::function<void(int)> handleHeld_;
+};
+
+}  // namespace orvl
