@@ -26,7 +26,7 @@ void SetFrameRate(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Arg 0: a plain instruction; arg 1: a chat line, whose text is decoded while parsing.
+// Arg 0: a plain instruction; arg 1: a chat line (its handler decodes the text).
 void BM_ParseFrame(benchmark::State& state) {
   TestClient t;
   const bool chat = state.range(0) == 1;
@@ -35,8 +35,7 @@ void BM_ParseFrame(benchmark::State& state) {
   FillReceiveRing(t, f);
   auto& ring = t->link.RecvRing;
   for (auto _ : state) {
-    t->link.ParseFrame();
-    benchmark::DoNotOptimize(t->link.info);
+    benchmark::DoNotOptimize(t->link.ParseFrame());
     // The same frames again: step back so the ring never runs dry.
     ring.read = (ring.read + kRingSize - wire::kFrameSize) % kRingSize;
   }

@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (choice & 128) {
       const auto& play = t->play;
       for (int i = 0; i < 400 && waited < 4000 && !t->Ended() && play.MyTurn && play.ActionState < 2 &&
-                      t->link.CountdownRunning;
+                      t->play.TurnBeat.running;
            ++i, ++waited)
         tick(1);
     }

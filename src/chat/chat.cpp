@@ -266,4 +266,13 @@ void Chat::ClearHistory() {
   c_.scene.MarkDirty();
 }
 
+void Chat::BlinkStep() {
+  if (ChatBlink >= 1) {
+    --ChatBlink;
+    c_.view.ShowChatButton(ChatBlink % 2 == 0);
+  } else {
+    c_.view.ShowChatButton(false);
+  }
+}
+
 }  // namespace orvl

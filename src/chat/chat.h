@@ -36,6 +36,8 @@ class Chat {
   bool ChatReady = true;     // Enter may send; closed for 800 ms by each Enter
   bool ChatHasFocus = false;  // reported by the shell
   int ChatBlink = 0;          // steps left of the chat button's blinking
+  // One step of it, with the last discard's blink.
+  void BlinkStep();
   std::string WhisperPrefix;  // "你对" + addressee + "说: " while a whisper is typed
   int WhisperSeat = 0;        // SeatBit of the addressee, 0 when none
   // Caret of the chat box in characters as the shell last reported it; -1 = at the end.

@@ -13,7 +13,7 @@ constexpr double kSocketCloseWait = 5.0;  // seconds at most for the socket to c
 
 Client::Client(Ports p)
     : ports(p),
-      link(*this),
+      link(p.scheduler, p.socket, diagnostics),
       view(*this),
       dispatcher(*this),
       play(*this),
@@ -21,7 +21,82 @@ Client::Client(Ports p)
       props(*this),
       video(*this),
       results(*this),
-      windowShell(*this) {}
+      windowShell(*this) {
+  WireLink();
+}
+
+namespace {
+constexpr int kBlinkTicks = 8;
+constexpr int kBubbleTicks = 40;
+}  // namespace
+
+// What the link hears from the rest of the client, and the pump's tasks in their order.
+void Client::WireLink() {
+  auto& h = link.hooks;
+  h.frame = [this](const wire::Received& f) { return dispatcher.Take(f); };
+  h.expectingFrames = [this] { return st.InHand; };
+  h.silence = [this] { LinkSilent(); };
+  h.loginRun = [this](bool sent) {
+    NotifyLobby(22);
+    if (sent) st.AwaitingLogin = true;
+    props.LinkState(true);
+  };
+  h.lost = [this] { LinkLost(); };
+  h.holdBack = [this](const wire::Frame& f) { return props.HoldBack(f, st.InHand); };
+
+  link.Register(
+      PumpSlot::Blink,
+      [this] {
+        if (!play.BlinkOn.Due(kBlinkTicks)) return;
+        play.BlinkStep();
+        chat.BlinkStep();
+      },
+      [this] { play.BlinkOn.Clear(); });
+  link.Register(
+      PumpSlot::TurnCountdown,
+      [this] {
+        if (play.TurnBeat.Due(ports.scheduler.Now(), st.LoggedIn)) play.TurnTimerTick();
+      },
+      [this] { play.TurnBeat.Reset(); });
+  link.Register(
+      PumpSlot::ContinueCountdown,
+      [this] {
+        if (dispatcher.ContinueBeat.Due(ports.scheduler.Now(), st.LoggedIn))
+          dispatcher.ContinueTick();
+      },
+      [this] { dispatcher.ContinueBeat.Reset(); });
+  link.Register(
+      PumpSlot::Bubbles,
+      [this] {
+        if (view.BubbleShown.Due(kBubbleTicks)) view.HideBubbles();
+      },
+      [this] { view.BubbleShown.Clear(); });
+  link.Register(PumpSlot::PropsPoll, [this] { props.Poll(); });
+  link.Register(PumpSlot::VideoRetry, [this] { video.RetryTick(); }, [this] { video.ResetRetry(); });
+}
+
+// Minutes without a frame in a hand: the link is taken for dead and the table is left.
+void Client::LinkSilent() {
+  if (!ports.lobby.Exists(LobbyTitle)) EndProgram();
+  view.SetStatusLine(0, "已经与服务器断开连接，请重新入座！");
+  props.CloseDisplay();
+  ports.window.Minimize();
+  RestoreLobby();
+  st.TableCleared = false;
+  ResetClient();
+  view.ResetTable();
+}
+
+// The watched socket is no longer connected.
+void Client::LinkLost() {
+  props.LinkState(false);
+  if (!ports.lobby.Exists(LobbyTitle)) EndProgram();
+  if (st.g_bCanRecon) {
+    st.LoggedIn = false;
+    link.WatchLink.Clear();
+    link.StartReconnection();
+  }
+}
 
 void Client::Finish(const ProgramEnd& end) {
   ended_ = true;
@@ -99,9 +174,10 @@ void Client::ChooseGeometry() {
 }
 
 void Client::BuildLoginFrame() {
-  LoginFrame = wire::PackHeader(wire::Instruction{.number = 18});
-  LoginFrame[14] = 1;
-  std::span<std::uint8_t> f(LoginFrame);
+  auto& frame = link.LoginFrame;
+  frame = wire::PackHeader(wire::Instruction{.number = 18});
+  frame[14] = 1;
+  std::span<std::uint8_t> f(frame);
   text::PutLatin1(f.subspan(wire::off::kBody, 16), params.LoginName);
   text::PutLatin1(f.subspan(32, wire::off::kLinkTag - 32), params.LoginTicket);
 }
@@ -211,7 +287,7 @@ void Client::OnTimer(TimerId id) {
   Guard([&] {
     switch (id) {
       case TimerId::Bong: link.Pump(); break;
-      case TimerId::KeepAlive: link.KeepAliveTick(); break;
+      case TimerId::KeepAlive: link.KeepAliveTick(st.custom[0].seat); break;
       case TimerId::ChatGate: chat.OnGateTimer(); break;
       default: break;
     }
@@ -337,12 +413,8 @@ void Client::ResetClient() {
   waits.TableReset();
   Waits::Leaving leaving(waits);
   st.InHand = false;
-  link.WatchLink.Clear();
   view.LockStartButton();
-  for (auto* t : {&link.SendPending, &link.RecvPending, &link.LoginPending, &link.BlinkOn,
-                  &link.BubbleShown})
-    t->Clear();
-  link.CountdownRunning = link.ContinueRunning = false;
+  link.ResetPumpState();
   link.StopPump();
   ports.scheduler.StopTimer(TimerId::KeepAlive);
   view.SetStatusLine(0, "");

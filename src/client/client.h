@@ -119,7 +119,6 @@ class Client {
   TableState st;
   table::Scene scene;
   Input input{scene};
-  wire::Frame LoginFrame{};
   double TableScale = 1;
   Geometry geometry;
   std::string LobbyTitle;
@@ -158,6 +157,9 @@ class Client {
   void Finish(const ProgramEnd& end);
   void Shutdown();
   void BuildLoginFrame();
+  void WireLink();
+  void LinkSilent();
+  void LinkLost();
   void CreateDialogs();
   void LoginAgain();
   // Minimizes the client and gives the lobby its window back, or ends without a lobby.

@@ -63,7 +63,7 @@ void Client::LoginAgain() {
     if (ports.socket.State() != SocketState::Closed) ports.socket.Close();
     ports.socket.Connect();
     // An ordinary login: a reconnection may have left 28 here; its tag bytes stay.
-    LoginFrame[wire::off::kNumberLo] = 18;
+    link.LoginFrame[wire::off::kNumberLo] = 18;
     link.StartPump();
     link.LoginPending.Set();
   } else if (params.ProxyMode == 5) {
@@ -78,10 +78,7 @@ void Client::LoginAgain() {
 
 void Client::LeaveTable() {
   BestEffort([&] { video.Leave(); });
-  for (auto* t : {&link.SendPending, &link.RecvPending, &link.LoginPending, &link.BlinkOn,
-                  &link.WatchLink, &link.BubbleShown})
-    t->Clear();
-  link.CountdownRunning = link.ContinueRunning = false;
+  link.ResetPumpState();
   ports.scheduler.StopTimer(TimerId::KeepAlive);
   if (ports.socket.IsConnected()) {
     wire::Frame leave{};

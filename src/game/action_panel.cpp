@@ -53,7 +53,7 @@ void Play::HideButtons(std::initializer_list<int> ks) {
 void Play::RestartTimer(int seconds) {
   auto& sc = c_.scene;
   const auto t = c_.view.Time_Img;
-  c_.dispatcher.Countdown = seconds;
+  TurnCountdown = seconds;
   const auto r = t == table::kNoElem ? table::Rect{} : sc[t].rect;
   ShowTimer(r.x, r.y);
   if (c_.view.Number != table::kNoElem) sc[c_.view.Number].foreColor = kGreen;
@@ -191,7 +191,7 @@ void Play::ShowChiChoices(TileCode discard) {
 void Play::OnChiChoice(int index) {
   if (ActionState == 3 || !c_.st.LoggedIn) return;
   if (index < 0 || index >= ChiChoiceCount) return;
-  c_.link.CountdownRunning = false;  // the clock stays up until the next turn notice
+  c_.play.TurnBeat.running = false;  // the clock stays up until the next turn notice
   const int first = index % 2 ? index - 1 : index;
   HideChoices();
   if (c_.view.Operation[0] != table::kNoElem) c_.scene.Hide(c_.view.Operation[0]);
@@ -289,7 +289,7 @@ void Play::ShowGangChoices() {
 void Play::OnGangChoice(int index) {
   if (ActionState == 3 || !c_.st.LoggedIn) return;
   if (index < 0 || index >= GangChoiceCount) return;
-  c_.link.CountdownRunning = false;
+  c_.play.TurnBeat.running = false;
   HideChoices();
   HideButtons({0, 1, 2, 3, 4});
   auto& me = c_.st.custom[0];

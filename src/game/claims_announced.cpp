@@ -62,8 +62,8 @@ std::int16_t* Seen(TileCounts& counts, int value) {
 
 }  // namespace
 
-void Play::CountClaimTiles() {
-  const auto& info = c_.link.info;
+void Play::CountClaimTiles(const wire::Received& f) {
+  const auto& info = f;
   const int sub = info.value[0] & 0xFF;
   auto* t1 = Seen(SeenCounts, info.value[1]);
   auto* t2 = Seen(SeenCounts, info.value[2]);
@@ -76,8 +76,8 @@ void Play::CountClaimTiles() {
   }
 }
 
-void Play::OnClaim() {
-  const auto& info = c_.link.info;
+void Play::OnClaim(const wire::Received& f) {
+  const auto& info = f;
   const int m = c_.st.ViewSeat(info.seat);
   const int sub = info.value[0] & 0xFF;
   const std::array<TileCode, 3> t{static_cast<TileCode>(info.value[1] & 0xFF),
@@ -184,7 +184,7 @@ void Play::AnnounceClaim(int m, int sub, TileCode t3) {
     }
   }
   if (word >= 0) c_.sound.PlayVoice(c_.sound.VoiceFile(m, tail));
-  c_.link.BubbleShown.Set();
+  c_.view.BubbleShown.Set();
   for (std::size_t j = 0; j < 3; ++j)
     if (j != k && view.Speak.at(j) != table::kNoElem) sc.Hide(view.Speak.at(j));
 }

@@ -29,11 +29,11 @@ void Play::RegisterTileInput() {
   }
 }
 
-void Play::OnHandStart() {
+void Play::OnHandStart(const wire::Received& f) {
   auto& st = c_.st;
   auto& view = c_.view;
   auto& sc = c_.scene;
-  const auto& info = c_.link.info;
+  const auto& info = f;
   RegisterTileInput();
   DrawFromHead = true;
   SkipDiscardFiling = false;
@@ -59,7 +59,7 @@ void Play::OnHandStart() {
     WallBack = (WallFront + 134) % kWallImages;
   }
 
-  DiceDoubling = c_.link.Msg.at(18);
+  DiceDoubling = f.bytes.at(18);
   auto shown = [&](table::ElemId e, bool on) {
     if (e != table::kNoElem) sc.Show(e, on);
   };
@@ -105,23 +105,23 @@ void Play::OnHandStart() {
   }
 }
 
-void Play::OnDealBatch() {
+void Play::OnDealBatch(const wire::Received& f) {
   const auto& link = c_.link;
   SkipDiscardFiling = false;
   c_.sound.PlaySound("qupai.wav");
   std::array<TileCode, 12> tiles{};
-  for (std::size_t k = 0; k < tiles.size(); ++k) tiles.at(k) = link.Msg.at(wire::off::kBody + k);
-  TakeTiles(link.info.seat, tiles);
+  for (std::size_t k = 0; k < tiles.size(); ++k) tiles.at(k) = f.bytes.at(wire::off::kBody + k);
+  TakeTiles(f.seat, tiles);
 }
 
-void Play::OnSingleTile() {
-  const std::array<TileCode, 1> tile{static_cast<TileCode>(c_.link.info.value[3] & 0xFF)};
-  TakeTiles(c_.link.info.seat, tile);
+void Play::OnSingleTile(const wire::Received& f) {
+  const std::array<TileCode, 1> tile{static_cast<TileCode>(f.value[3] & 0xFF)};
+  TakeTiles(f.seat, tile);
 }
 
-void Play::OnWildTile() {
-  WildTile = c_.link.info.value[2] & 0xFF;
-  WildIndicator = c_.link.info.value[3] & 0xFF;
+void Play::OnWildTile(const wire::Received& f) {
+  WildTile = f.value[2] & 0xFF;
+  WildIndicator = f.value[3] & 0xFF;
   c_.st.WildTile = WildTile;
 }
 

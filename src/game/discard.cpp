@@ -106,11 +106,11 @@ void Play::OnTileHover(int image) {
   sc.Move(e, sc[e].rect.x, raised);
 }
 
-void Play::OnDiscard() {
+void Play::OnDiscard(const wire::Received& f) {
   auto& st = c_.st;
   auto& view = c_.view;
   auto& sc = c_.scene;
-  const auto& info = c_.link.info;
+  const auto& info = f;
   c_.sound.PlaySound("dapai.wav");
   CurrentDiscard = info.value[3] & 0xFF;
   const auto tile = static_cast<TileCode>(CurrentDiscard);
@@ -164,12 +164,31 @@ void Play::OnDiscard() {
       if (view.Speak.at(k) != table::kNoElem) sc.Hide(view.Speak.at(k));
       sc.BringToFront(bubble);
       sc.Show(bubble);
-      c_.link.BubbleShown.Set();
+      c_.view.BubbleShown.Set();
     }
   }
 
   // Honours are not counted as seen.
   if (IsValidTile(tile) && SuitIndex(tile) >= 1) CountTile(SeenCounts, tile);
+}
+
+// One step of the last discard's blink: the tile shows and hides a few times, then stays.
+void Play::BlinkStep() {
+  auto& sc = c_.scene;
+  auto image = [&](int i) { return c_.view.TileImage(i); };
+  if (BlinkCount > 0) {
+    --BlinkCount;
+    if (PrevBlinkImage >= 0 && PrevBlinkImage != CurrentDiscardImage &&
+        image(PrevBlinkImage) != table::kNoElem)
+      sc.Show(image(PrevBlinkImage));
+    if (CurrentDiscardImage >= 0 && image(CurrentDiscardImage) != table::kNoElem) {
+      auto id = image(CurrentDiscardImage);
+      sc.Show(id, !sc[id].visible);
+    }
+    PrevBlinkImage = CurrentDiscardImage;
+  } else if (CurrentDiscardImage >= 0 && image(CurrentDiscardImage) != table::kNoElem) {
+    sc.Show(image(CurrentDiscardImage));
+  }
 }
 
 }  // namespace orvl

@@ -6,6 +6,8 @@
 #include <span>
 
 #include "client/input.h"
+#include "platform/pump_task.h"
+#include "wire/frame.h"
 #include "game/tiles.h"
 
 namespace orvl {
@@ -38,9 +40,12 @@ class Play {
   int OfferMask = 0;
   std::array<int, 5> ButtonState{};  // 2: offered by the last turn notice
 
-  // Last-discard blink: remaining toggles and the image that blinked before.
+  // Last-discard blink: on from the first hand, remaining toggles, the image that blinked
+  // before; one step of it every few pump ticks.
+  PumpTask BlinkOn;
   int BlinkCount = 0;
   int PrevBlinkImage = -1;
+  void BlinkStep();
 
   // ---- tiles and hands ----
   // Sorts the first n concealed tiles of ViewSeat v (Green dragons first, then dots,
@@ -53,19 +58,21 @@ class Play {
   void AdvanceWallBack();
 
   // ---- instruction handlers, called by the dispatcher ----
-  void OnHandStart();    // 4, after the dispatcher's own duties
-  void OnDealBatch();    // 1
-  void OnDiscard();      // 2
-  void OnSingleTile();   // 5
-  void OnTurnNotice();   // 6
-  void OnClaim();        // 7
-  void OnWildTile();     // 14
-  void OnRevealTiles();  // 15, players and spectators
+  void OnHandStart(const wire::Received& f);    // 4, after the dispatcher's own duties
+  void OnDealBatch(const wire::Received& f);    // 1
+  void OnDiscard(const wire::Received& f);      // 2
+  void OnSingleTile(const wire::Received& f);   // 5
+  void OnTurnNotice(const wire::Received& f);   // 6
+  void OnClaim(const wire::Received& f);        // 7
+  void OnWildTile(const wire::Received& f);     // 14
+  void OnRevealTiles(const wire::Received& f);  // 15, players and spectators
   // Tiles dealt (12) or drawn (1) by a seat.
   void TakeTiles(int seat, std::span<const TileCode> tiles);
 
   // ---- the turn timer ----
-  // One second of the turn countdown (the pump calls it while it runs).
+  // One second of the turn countdown (the pump calls it at each beat); seconds left on it.
+  SecondBeat TurnBeat;
+  int TurnCountdown = 0;
   void TurnTimerTick();
   int TurnTimerRuns = 0;  // seconds counted so far, for observers
   // Stops the countdown and hides it; the next one starts from TurnSeconds.
@@ -94,7 +101,7 @@ class Play {
 
   // ---- claims announced ----
   // The tiles instruction 7 makes visible, counted for players and spectators alike.
-  void CountClaimTiles();
+  void CountClaimTiles(const wire::Received& f);
   struct HiddenGang {
     int image = -1;  // -1 once turned over
     TileCode code = 0;

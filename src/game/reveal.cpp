@@ -30,11 +30,11 @@ void Play::ClearPeeks() {
   WallPeekCount = 0;
 }
 
-void Play::OnRevealTiles() {
+void Play::OnRevealTiles(const wire::Received& f) {
   auto& st = c_.st;
   auto& view = c_.view;
   auto& sc = c_.scene;
-  const auto& info = c_.link.info;
+  const auto& info = f;
   SetOpenSizes(view);
   const int v = st.ViewSeat(info.seat);
 
@@ -116,7 +116,7 @@ void Play::OnRevealTiles() {
 
   // The first frame of the hand names the next tiles of the wall.
   if (WallPeekCount != 0) return;
-  const auto& msg = c_.link.Msg;
+  const auto& msg = f.bytes;
   int count = 0;
   for (std::size_t k = 0; k < WallPeek.size(); ++k) {
     WallPeek.at(k) = {msg.at(wire::off::kBody + k), -1};

@@ -23,25 +23,25 @@ void Play::ShowTimer(int x, int y) {
   }
   if (view.Number != table::kNoElem) {
     sc.Move(view.Number, x + view.Scaled(48), y + view.Scaled(5));
-    sc.SetCaption(view.Number, std::to_string(c_.dispatcher.Countdown));
+    sc.SetCaption(view.Number, std::to_string(TurnCountdown));
     sc[view.Number].foreColor = kGreen;
     sc.Show(view.Number);
     sc.BringToFront(view.Number);
   }
-  c_.link.StartTurnCountdown();
+  TurnBeat.Start(c_.ports.scheduler.Now());
 }
 
-void Play::OnTurnNotice() {
+void Play::OnTurnNotice(const wire::Received& f) {
   auto& st = c_.st;
   auto& view = c_.view;
   auto& sc = c_.scene;
-  const auto& info = c_.link.info;
-  const int turnSeconds = c_.link.Msg.at(100);
+  const auto& info = f;
+  const int turnSeconds = f.bytes.at(100);
   auto rect = [&](table::ElemId e) { return e == table::kNoElem ? table::Rect{} : sc[e].rect; };
 
   if ((info.seat & 15) != (st.custom[0].seat & 15)) {
     const int v = st.ViewSeat(info.seat);
-    c_.dispatcher.Countdown = st.Hidden ? 1 : turnSeconds;
+    TurnCountdown = st.Hidden ? 1 : turnSeconds;
     MyTurn = false;
     const auto host = rect(view.Host);
     if (v == 1) {
@@ -82,7 +82,7 @@ void Play::OnTurnNotice() {
     }
   }
   if (DiscardDue(sum)) MayDiscard = true;
-  c_.dispatcher.Countdown = st.Hidden ? 1 : (turnSeconds < 2 ? 8 : turnSeconds);
+  TurnCountdown = st.Hidden ? 1 : (turnSeconds < 2 ? 8 : turnSeconds);
   MyTurn = true;
   const auto w = rect(view.Imgwealth);
   ShowTimer(w.x, w.y + view.Scaled(200));
@@ -90,8 +90,8 @@ void Play::OnTurnNotice() {
 
 void Play::StopTurnTimer() {
   auto& sc = c_.scene;
-  c_.link.CountdownRunning = false;
-  c_.dispatcher.Countdown = c_.st.TurnSeconds;
+  c_.play.TurnBeat.running = false;
+  TurnCountdown = c_.st.TurnSeconds;
   if (c_.view.Time_Img != table::kNoElem) sc.Hide(c_.view.Time_Img);
   if (c_.view.Number != table::kNoElem) sc.Hide(c_.view.Number);
 }
@@ -101,7 +101,7 @@ void Play::TurnTimerTick() {
   auto& st = c_.st;
   auto& sc = c_.scene;
   const auto number = c_.view.Number;
-  int& countdown = c_.dispatcher.Countdown;
+  int& countdown = TurnCountdown;
   if (countdown > 0) {
     --countdown;
     if (number != table::kNoElem) {

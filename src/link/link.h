@@ -1,17 +1,22 @@
 #pragma once
 // The connection to the game server: receive and send rings, the 50 ms pump that drives the
-// client, the login retry and the keep-alive.
+// client, the login retry and the keep-alive. It knows frames and time, nothing of the game:
+// the pump runs the tasks their owners register, and decoded frames go to one hook.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "platform/failure.h"
+#include "platform/ports.h"
+#include "platform/pump_task.h"
 #include "wire/frame.h"
 
 namespace orvl {
-
-class Client;
 
 // A byte ring of whole frames with read and write positions counted from 0.
 template <std::size_t N>
@@ -45,63 +50,78 @@ struct Ring {
 inline constexpr std::size_t kRingSize = 34816;  // 128 frames
 static_assert(kRingSize % wire::kFrameSize == 0, "a frame never crosses the ring's end");
 
-// A pump task: runs when its counter reaches the period and its flag is on.
-struct PumpTask {
-  bool on = false;
-  int counter = 0;
-  void Set() {
-    on = true;
-    counter = 0;
-  }
-  void Clear() {
-    on = false;
-    counter = 0;
-  }
+// Where each task runs within a tick, in this order.
+enum class PumpSlot {
+  Send,
+  Receive,
+  Login,
+  Blink,
+  TurnCountdown,
+  ContinueCountdown,
+  LinkWatch,
+  Bubbles,
+  PropsPoll,
+  VideoRetry,
+  Count
 };
 
 class Link {
  public:
-  explicit Link(Client& c) : c_(c) {}
+  Link(Scheduler& sched, Socket& socket, const Diagnostics& diag)
+      : sched_(sched), socket_(socket), diag_(diag) {}
+
+  // What the link tells the rest of the client. Every hook must be set before the pump runs.
+  struct Hooks {
+    // Each decoded frame, in order. False leaves it at the head of the ring for the next run.
+    std::function<bool(const wire::Received&)> frame;
+    // Whether receive runs without a frame count towards the silence limit, and what the
+    // limit does.
+    std::function<bool()> expectingFrames;
+    std::function<void()> silence;
+    // After each run of the login task; `sent` when the login frame went out in it.
+    std::function<void(bool sent)> loginRun;
+    // The watched socket is no longer connected.
+    std::function<void()> lost;
+    // A queued frame the client keeps back instead of sending; true when kept.
+    std::function<bool(const wire::Frame&)> holdBack;
+  } hooks;
 
   Ring<kRingSize> RecvRing, SendRing;
   Ring<1024> ProxyRing;
   bool DirectMode = true;
 
-  PumpTask SendPending, RecvPending, LoginPending, BlinkOn, WatchLink;
-  bool CountdownRunning = false, ContinueRunning = false;
-  PumpTask BubbleShown;
+  PumpTask SendPending, RecvPending, LoginPending, WatchLink;
 
   std::array<std::uint8_t, 2> LinkTag{};
-  wire::Instruction info;
-  wire::Frame Msg{};
+  wire::Frame LoginFrame{};
   std::string SendText;  // the chat text of the next instruction 19
+
+  // Runs `tick` at each pump tick in its slot's place; `reset` (if any) with the pump state.
+  void Register(PumpSlot slot, std::function<void()> tick, std::function<void()> reset = {});
 
   // Sets the four ring positions to 0.
   void ResetRings();
-  // Every pump flag off and every counter 0.
+  // Every pump task off (the registered ones through their reset) and every counter 0.
   void ResetPumpState();
 
   // Packs an instruction and queues it for the next tick.
   void SendFrame(const wire::Instruction& ins);
   // Queues 272 ready bytes, stamped with LinkTag.
   void SendRawFrame(wire::Frame bytes);
-  // Decodes the frame at the receive read position into info and Msg.
-  void ParseFrame();
+  // Takes the frame at the receive read position and decodes it; nothing when none waits.
+  std::optional<wire::Received> ParseFrame();
 
   // Socket events.
   void OnData(std::span<const std::uint8_t> bytes);
   void OnClosed();
 
-  // The TimerBong tick and the keep-alive tick.
+  // The TimerBong tick and the keep-alive tick (from the seat `seat`).
   void Pump();
-  void KeepAliveTick();
+  void KeepAliveTick(std::uint8_t seat);
   // TimerBong on and off; a tick that stops it leaves it stopped.
   void StartPump();
   void StopPump();
   void StartKeepAlive();
-  // Turn a countdown on and restart its one-second clock.
-  void StartTurnCountdown();
-  void StartContinueCountdown();
 
   // Entry points of the proxy negotiation and the reconnection.
   void StartProxy();
@@ -109,20 +129,21 @@ class Link {
   void StartReconnection();
 
  private:
+  struct Registered {
+    std::function<void()> tick, reset;
+  };
   void Enqueue(const wire::Frame& f);
   void RunSend();
   void RunReceive();
   void RunLogin();
-  void RunBlink();
   void RunLinkWatch();
-  bool SecondPassed(double& last, bool& seen, bool running);
 
-  Client& c_;
+  Scheduler& sched_;
+  Socket& socket_;
+  const Diagnostics& diag_;
+  std::array<std::vector<Registered>, static_cast<std::size_t>(PumpSlot::Count)> tasks_;
   bool pumpOn_ = false;
   int watchdog_ = 0;
-  int videoTicks_ = 0;
-  double lastTurnRun_ = 0, lastContinueRun_ = 0;
-  bool turnSeen_ = false, continueSeen_ = false;  // flag was on at the last tick
 };
 
 }  // namespace orvl

@@ -23,6 +23,9 @@ class Props {
   void RecMsg(const wire::Frame& msg);
   // Tells the plug-in whether the server link is up.
   void LinkState(bool up);
+  // A queued props frame about to be sent: the smoke props are kept back (one each) while
+  // their hold is on, the effect only between hands. True when kept.
+  bool HoldBack(const wire::Frame& f, bool inHand);
   // The per-tick polling of the plug-in's outgoing items.
   void Poll();
   // Takes the props display down (boxes, labels, pending score display).

@@ -103,11 +103,11 @@ void Dispatcher::SendContinue() {
 
 void Dispatcher::ContinueTick() {
   auto& sc = c_.scene;
-  if (Countdown > 0) {
-    --Countdown;
-    elements::Caption(sc, "Number", std::to_string(Countdown));
+  if (ContinueCountdown > 0) {
+    --ContinueCountdown;
+    elements::Caption(sc, "Number", std::to_string(ContinueCountdown));
     auto id = sc.Find("Number");
-    if (id != table::kNoElem) sc[id].foreColor = Countdown < 6 ? kRed : kGreen;
+    if (id != table::kNoElem) sc[id].foreColor = ContinueCountdown < 6 ? kRed : kGreen;
     return;
   }
   elements::Hide(sc, "Number");
@@ -120,15 +120,15 @@ void Dispatcher::ContinueTick() {
     c_.st.TableCleared = true;
   }
   SendContinue();
-  c_.link.ContinueRunning = false;
+  ContinueBeat.running = false;
 }
 
-void Dispatcher::OnTableControl() {
+void Dispatcher::OnTableControl(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
   auto& sc = c_.scene;
-  const auto& info = link.info;
-  const auto& msg = link.Msg;
+  const auto& info = f;
+  const auto& msg = f.bytes;
   const double s = c_.TableScale;
 
   switch (info.value[3]) {
@@ -194,7 +194,7 @@ void Dispatcher::OnTableControl() {
       int high = 8;
       while (!(gone & high)) high >>= 1;
       const int i = st.ViewSeat(high);
-      link.ContinueRunning = false;
+      ContinueBeat.running = false;
       st.InHand = false;
       st.GameOverShown = true;
       if (i == 0) {
@@ -237,7 +237,7 @@ void Dispatcher::OnTableControl() {
       if (!others.empty()) others = "玩家" + others.substr(0, others.size() - std::string("，").size());
       if (own & short_) me = (others.empty() ? "" : "，") + st.custom[0].name;
       c_.view.SetStatusLine(0, others + me + "金币不够，退出游戏！");
-      link.ContinueRunning = false;
+      ContinueBeat.running = false;
       if (!c_.ports.window.IsMinimized()) route::ShowScoreBoard(c_);
       if (!me.empty()) {
         st.GameOverShown = true;
@@ -249,7 +249,7 @@ void Dispatcher::OnTableControl() {
         link.WatchLink.Clear();
         link.StopPump();
         c_.ports.socket.Close();
-        link.ContinueRunning = false;
+        ContinueBeat.running = false;
         for (int k = 1; k <= 3; ++k) {
           st.TableCleared = false;
           --st.OthersSeated;
@@ -258,7 +258,7 @@ void Dispatcher::OnTableControl() {
         c_.ports.scheduler.StopTimer(TimerId::KeepAlive);
         c_.LeaveTable();
       }
-      link.ContinueRunning = false;
+      ContinueBeat.running = false;
       st.InHand = st.TableCleared = false;
       if (st.IsSpectator) {
         c_.ports.window.MessageBox("提示", kSpectatorEnd);
@@ -269,14 +269,14 @@ void Dispatcher::OnTableControl() {
   }
 }
 
-void Dispatcher::OnPlayerLeft() {
+void Dispatcher::OnPlayerLeft(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
   auto& sc = c_.scene;
   HideShuffle();
   ContinueAsked = ShuffleShown = false;
 
-  wire::Frame m = link.Msg;
+  wire::Frame m = f.bytes;
   // The server sends the first character one code too high when byte 8 says so.
   if (m[8] == 1 && m[16] != 0) --m[16];
   const std::string name = text::SingleByteText(std::span<const std::uint8_t>(m).subspan(16, 16));
@@ -303,9 +303,9 @@ void Dispatcher::OnPlayerLeft() {
     route::LockButton(c_, 2, false);
     st.InHand = st.TableCleared = false;
     if (!st.IsSpectator) {
-      link.ContinueRunning = true;
-      Countdown = st.Hidden ? 1 : (m[11] == 1 ? 10 : 15);
-      elements::Caption(sc, "Number", std::to_string(Countdown));
+      ContinueBeat.running = true;
+      ContinueCountdown = st.Hidden ? 1 : (m[11] == 1 ? 10 : 15);
+      elements::Caption(sc, "Number", std::to_string(ContinueCountdown));
       elements::Show(sc, "Number", true, true);
       elements::Show(sc, "Time_Img", true, true);
     }
@@ -318,19 +318,19 @@ void Dispatcher::OnPlayerLeft() {
   }
 }
 
-void Dispatcher::OnGameOver() {
+void Dispatcher::OnGameOver(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
   link.WatchLink.Clear();
-  link.ContinueRunning = false;
+  ContinueBeat.running = false;
   st.InHand = false;
   c_.Hold(2);
   for (int v = 0; v < 4; ++v) elements::Picture(c_.scene, elements::Indexed("Tou", v), 0);
-  std::span<const std::uint8_t> m(link.Msg);
+  std::span<const std::uint8_t> m(f.bytes);
   ShowNoticeWindow(text::DoubleByteAwareText(m.subspan(16, 200), m.subspan(216)));
   st.GameOverShown = true;
   c_.LeaveTable();
-  link.ContinueRunning = false;
+  ContinueBeat.running = false;
   link.WatchLink.Clear();
   st.InHand = st.TableCleared = false;
   if (st.IsSpectator) {
@@ -339,12 +339,12 @@ void Dispatcher::OnGameOver() {
   }
 }
 
-void Dispatcher::OnReadyMark() {
+void Dispatcher::OnReadyMark(const wire::Received& f) {
   auto& st = c_.st;
   auto& sc = c_.scene;
-  if (c_.link.info.value[3] == 1) {
+  if (f.value[3] == 1) {
     const std::string name =
-        text::SingleByteText(std::span<const std::uint8_t>(c_.link.Msg).subspan(16, 16));
+        text::SingleByteText(std::span<const std::uint8_t>(f.bytes).subspan(16, 16));
     for (int k = 0; k < 4; ++k) {
       if (elements::CaptionOf(sc, elements::Indexed("Nid", k)).empty()) continue;
       if (st.custom[static_cast<std::size_t>(k)].name == name)

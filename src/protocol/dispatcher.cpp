@@ -8,7 +8,8 @@ namespace orvl {
 
 namespace {
 
-using Handler = void (*)(Client&);
+using In = const wire::Received&;
+using Handler = void (*)(Client&, In);
 
 // Which handler takes which instruction, on the player side and on the spectator side.
 // A null handler means the instruction means nothing on that side.
@@ -20,61 +21,61 @@ struct Route {
 
 constexpr Route kRoutes[] = {
     {1,
-     [](Client& c) {
+     [](Client& c, In f) {
        route::VideoRequestStep(c);
-       c.play.OnDealBatch();
+       c.play.OnDealBatch(f);
      },
-     [](Client& c) {
+     [](Client& c, In f) {
        route::VideoRequestStep(c);
-       route::MirrorDealBatch(c);
+       route::MirrorDealBatch(c, f);
      }},
     {2,
-     [](Client& c) {
+     [](Client& c, In f) {
        route::VideoRequestStep(c);
-       c.play.OnDiscard();
+       c.play.OnDiscard(f);
      },
-     [](Client& c) {
+     [](Client& c, In f) {
        route::VideoRequestStep(c);
-       route::MirrorDiscard(c);
+       route::MirrorDiscard(c, f);
      }},
-    {3, [](Client& c) { c.dispatcher.OnSeatName(); }, [](Client& c) { c.dispatcher.OnSeatName(); }},
-    {4, [](Client& c) { c.dispatcher.OnHandStartDuties(); },
-     [](Client& c) { c.dispatcher.OnHandStartDuties(); }},
+    {3, [](Client& c, In f) { c.dispatcher.OnSeatName(f); },
+     [](Client& c, In f) { c.dispatcher.OnSeatName(f); }},
+    {4, [](Client& c, In f) { c.dispatcher.OnHandStartDuties(f); },
+     [](Client& c, In f) { c.dispatcher.OnHandStartDuties(f); }},
     {5,
-     [](Client& c) {
-       c.link.ContinueRunning = false;
-       c.play.OnSingleTile();
+     [](Client& c, In f) {
+       c.dispatcher.ContinueBeat.running = false;
+       c.play.OnSingleTile(f);
      },
-     [](Client& c) {
-       c.link.ContinueRunning = false;
-       route::MirrorSingleTile(c);
+     [](Client& c, In f) {
+       c.dispatcher.ContinueBeat.running = false;
+       route::MirrorSingleTile(c, f);
      }},
-    {6, [](Client& c) { c.play.OnTurnNotice(); }, [](Client& c) { c.play.OnTurnNotice(); }},
+    {6, [](Client& c, In f) { c.play.OnTurnNotice(f); }, [](Client& c, In f) { c.play.OnTurnNotice(f); }},
     {7,
-     [](Client& c) {
-       c.play.CountClaimTiles();
-       c.play.OnClaim();
+     [](Client& c, In f) {
+       c.play.CountClaimTiles(f);
+       c.play.OnClaim(f);
      },
-     [](Client& c) {
-       c.play.CountClaimTiles();
-       route::MirrorClaim(c);
+     [](Client& c, In f) {
+       c.play.CountClaimTiles(f);
+       route::MirrorClaim(c, f);
      }},
     {9, route::OnHandResult, route::OnHandResult},
-    {14, [](Client& c) { c.play.OnWildTile(); }, [](Client& c) { c.play.OnWildTile(); }},
-    {15, [](Client& c) { c.play.OnRevealTiles(); }, [](Client& c) { c.play.OnRevealTiles(); }},
-    {16, [](Client& c) { c.dispatcher.OnTableControl(); },
-     [](Client& c) { c.dispatcher.OnTableControl(); }},
+    {14, [](Client& c, In f) { c.play.OnWildTile(f); }, [](Client& c, In f) { c.play.OnWildTile(f); }},
+    {15, [](Client& c, In f) { c.play.OnRevealTiles(f); }, [](Client& c, In f) { c.play.OnRevealTiles(f); }},
+    {16, [](Client& c, In f) { c.dispatcher.OnTableControl(f); },
+     [](Client& c, In f) { c.dispatcher.OnTableControl(f); }},
     {17, route::OnSettlement, route::OnSettlement},
-    {18, [](Client& c) { c.dispatcher.OnLoginReply(); },
-     [](Client& c) { c.dispatcher.OnLoginReply(); }},
-    // Chat lines and props frames of 19 were handled while parsing.
-    {19, nullptr, nullptr},
-    {20, [](Client& c) { c.dispatcher.OnProfile(); }, [](Client& c) { c.dispatcher.OnProfile(); }},
-    {21, [](Client& c) { c.dispatcher.OnPlayerLeft(); },
-     [](Client& c) { c.dispatcher.OnPlayerLeft(); }},
-    {22, [](Client& c) { c.dispatcher.OnGameOver(); }, [](Client& c) { c.dispatcher.OnGameOver(); }},
-    {23, [](Client& c) { c.dispatcher.OnReadyMark(); },
-     [](Client& c) { c.dispatcher.OnReadyMark(); }},
+    {18, [](Client& c, In f) { c.dispatcher.OnLoginReply(f); },
+     [](Client& c, In f) { c.dispatcher.OnLoginReply(f); }},
+    {19, route::OnChatOrProps, route::OnChatOrProps},
+    {20, [](Client& c, In f) { c.dispatcher.OnProfile(f); }, [](Client& c, In f) { c.dispatcher.OnProfile(f); }},
+    {21, [](Client& c, In f) { c.dispatcher.OnPlayerLeft(f); },
+     [](Client& c, In f) { c.dispatcher.OnPlayerLeft(f); }},
+    {22, [](Client& c, In f) { c.dispatcher.OnGameOver(f); }, [](Client& c, In f) { c.dispatcher.OnGameOver(f); }},
+    {23, [](Client& c, In f) { c.dispatcher.OnReadyMark(f); },
+     [](Client& c, In f) { c.dispatcher.OnReadyMark(f); }},
     {29, route::OnReconnectReply, route::OnReconnectReply},
     {40, nullptr, route::OnSpectatorSnapshot},
     {41, nullptr, route::OnSpectatorHand},
@@ -88,39 +89,49 @@ const Route* FindRoute(int number) {
 
 }  // namespace
 
-void Dispatcher::Dispatch() {
-  auto& link = c_.link;
+bool Dispatcher::Take(const wire::Received& f) {
+  if (f.number == 21 && c_.HoldDepartures) {
+    // The departure waits at the head of the ring; another's leaving keeps the link alive.
+    if (f.seat != c_.st.custom[0].seat && !c_.ports.scheduler.IsTimerRunning(TimerId::KeepAlive))
+      c_.link.StartKeepAlive();
+    return false;
+  }
+  Dispatch(f);
+  return true;
+}
+
+void Dispatcher::Dispatch(const wire::Received& f) {
   try {
-    if (link.Msg[wire::off::kNumberLo] != 29)
-      link.LinkTag = {link.Msg[wire::off::kLinkTag], link.Msg[wire::off::kLinkTag + 1]};
-    const Route* r = FindRoute(link.info.number);
+    if (f.bytes[wire::off::kNumberLo] != 29)
+      c_.link.LinkTag = {f.bytes[wire::off::kLinkTag], f.bytes[wire::off::kLinkTag + 1]};
+    const Route* r = FindRoute(f.number);
     if (!r) {
-      OnPropsMessage();
+      OnPropsMessage(f);
       return;
     }
     Handler h = c_.st.IsSpectator ? r->spectator : r->player;
-    if (h) h(c_);
+    if (h) h(c_, f);
   } catch (const ProgramEnd&) {
     throw;
   } catch (const TableGone&) {
     throw;
   } catch (const std::exception& e) {
-    c_.FailOrderly("instruction " + std::to_string(link.info.number) + ": " + e.what());
+    c_.FailOrderly("instruction " + std::to_string(f.number) + ": " + e.what());
   } catch (...) {
-    c_.FailOrderly("instruction " + std::to_string(link.info.number));
+    c_.FailOrderly("instruction " + std::to_string(f.number));
   }
 }
 
-void Dispatcher::OnPropsMessage() {
+void Dispatcher::OnPropsMessage(const wire::Received& f) {
   auto& props = c_.props;
-  if (c_.link.info.number == 46) {
+  if (f.number == 46) {
     if (props.Prop_GameDllState < 1) return;
     route::PropsScoreInfoReady(c_);
   }
-  props.RecMsg(c_.link.Msg);
+  props.RecMsg(f.bytes);
 }
 
-void Dispatcher::OnHandStartDuties() {
+void Dispatcher::OnHandStartDuties(const wire::Received& f) {
   auto& st = c_.st;
   auto& props = c_.props;
   route::VideoNewHand(c_);
@@ -148,12 +159,12 @@ void Dispatcher::OnHandStartDuties() {
   // A server that starts the next hand before our countdown, start button or the others' ready
   // marks cleared the table would leave the last hand's tiles in the records.
   c_.view.ResetForNextHandOnce();
-  c_.link.BlinkOn.Set();
+  c_.play.BlinkOn.Set();
   st.InHand = true;
   for (int v = 0; v < 4; ++v) elements::Hide(c_.scene, elements::Indexed("OK", v));
   ++st.juNum;
   route::ResetTableAndBuildWall(c_);
-  c_.play.OnHandStart();
+  c_.play.OnHandStart(f);
 }
 
 }  // namespace orvl

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pump_task.h"
+#include "wire/frame.h"
+
 namespace orvl {
 class Client;
 
@@ -13,24 +16,27 @@ class Dispatcher {
  public:
   explicit Dispatcher(Client& c) : c_(c) {}
 
-  // Handles c.link.info / c.link.Msg.
-  void Dispatch();
+  // Every decoded frame comes here. False leaves it for later: a departure while departures
+  // are held back.
+  bool Take(const wire::Received& f);
+  // Routes one frame to its handler; a failure in the handler ends the program in order.
+  void Dispatch(const wire::Received& f);
   // The one-second continue countdown between hands.
   void ContinueTick();
 
   // Instruction handlers of table entry.
-  void OnLoginReply();  // 18
-  void OnSeatName();    // 3
-  void OnProfile();     // 20
+  void OnLoginReply(const wire::Received& f);  // 18
+  void OnSeatName(const wire::Received& f);    // 3
+  void OnProfile(const wire::Received& f);     // 20
   // Instruction handlers of departures and continuation.
-  void OnTableControl();  // 16
-  void OnPlayerLeft();    // 21
-  void OnGameOver();      // 22
-  void OnReadyMark();     // 23
+  void OnTableControl(const wire::Received& f);  // 16
+  void OnPlayerLeft(const wire::Received& f);    // 21
+  void OnGameOver(const wire::Received& f);      // 22
+  void OnReadyMark(const wire::Received& f);     // 23
   // The dispatcher's own duties at the start of a hand (4), then the hand start.
-  void OnHandStartDuties();
+  void OnHandStartDuties(const wire::Received& f);
   // Props messages: 44, 45, 46 and every number nobody else takes.
-  void OnPropsMessage();
+  void OnPropsMessage(const wire::Received& f);
 
   // Empties the seat box and the records of ViewSeat k (1..3). The lighter form used when
   // the game ends leaves PrevNames, the props plug-in, the wealth and the video alone.
@@ -43,8 +49,9 @@ class Dispatcher {
   void ShowShuffle();
   void HideShuffle();
 
-  // Shared with the turn timer: seconds left on the shown countdown.
-  int Countdown = 0;
+  // The continue countdown between hands: its beat on the pump and the seconds left.
+  SecondBeat ContinueBeat;
+  int ContinueCountdown = 0;
   // The next ask-to-continue is laid out and the next departure starts a countdown.
   bool PromptArmed = false;
   bool ContinueAsked = false;

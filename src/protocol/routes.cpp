@@ -7,8 +7,8 @@ namespace orvl::route {
 // Entry points whose owners have not filled them in yet do nothing: the table then simply
 // lacks that part of the picture, which is what their absence means for the player.
 
-void OnHandResult(Client& c) { c.results.OnHandResult(); }
-void OnSettlement(Client& c) { c.results.OnSettlement(); }
+void OnHandResult(Client& c, const wire::Received& f) { c.results.OnHandResult(f); }
+void OnSettlement(Client& c, const wire::Received& f) { c.results.OnSettlement(f); }
 void ClearMatchTotals(Client& c) { c.results.ClearMatchTotals(); }
 void SetBoardPlayer(Client& c, int view, const std::string& name, int portrait) {
   c.results.SetBoardPlayer(view, name, portrait);
@@ -17,14 +17,23 @@ void ShowHeroBoard(Client& c) { c.results.ShowHeroBoard(); }
 void ShowScoreBoard(Client& c) { c.results.ShowScoreBoard(); }
 void HideScoreBoard(Client& c) { c.results.HideScoreBoard(); }
 
-void OnReconnectReply(Client&) {}
+void OnChatOrProps(Client& c, const wire::Received& f) {
+  c.BestEffort([&] {
+    if (wire::IsPropsMessage(f.bytes))
+      c.props.RecMsg(f.bytes);
+    else
+      c.chat.ReceiveChat(f.seat, wire::ChatText(f.bytes), f.value[0], f.value[2], f.value[3]);
+  });
+}
 
-void OnSpectatorSnapshot(Client&) {}
-void OnSpectatorHand(Client&) {}
-void MirrorDealBatch(Client&) {}
-void MirrorDiscard(Client&) {}
-void MirrorSingleTile(Client&) {}
-void MirrorClaim(Client&) {}
+void OnReconnectReply(Client&, const wire::Received&) {}
+
+void OnSpectatorSnapshot(Client&, const wire::Received&) {}
+void OnSpectatorHand(Client&, const wire::Received&) {}
+void MirrorDealBatch(Client&, const wire::Received&) {}
+void MirrorDiscard(Client&, const wire::Received&) {}
+void MirrorSingleTile(Client&, const wire::Received&) {}
+void MirrorClaim(Client&, const wire::Received&) {}
 void SpectatorEntry(Client&) {}
 
 void VideoRequestStep(Client&) {}

@@ -4,6 +4,8 @@
 // here is that entry point and its owner fills it in (or moves it and points this here).
 #include <string>
 
+#include "wire/frame.h"
+
 namespace orvl {
 class Client;
 }
@@ -11,24 +13,28 @@ class Client;
 namespace orvl::route {
 
 // ---- settlement and boards ----
-void OnHandResult(Client& c);   // 9
-void OnSettlement(Client& c);   // 17
+void OnHandResult(Client& c, const wire::Received& f);   // 9
+void OnSettlement(Client& c, const wire::Received& f);   // 17
 void ClearMatchTotals(Client& c);
 void SetBoardPlayer(Client& c, int view, const std::string& name, int portrait);
 void ShowHeroBoard(Client& c);
 void ShowScoreBoard(Client& c);
 void HideScoreBoard(Client& c);
 
+// ---- chat and props ----
+// Instruction 19: a props message or a chat line.
+void OnChatOrProps(Client& c, const wire::Received& f);
+
 // ---- reconnection ----
-void OnReconnectReply(Client& c);  // 29
+void OnReconnectReply(Client& c, const wire::Received& f);  // 29
 
 // ---- spectator ----
-void OnSpectatorSnapshot(Client& c);  // 40
-void OnSpectatorHand(Client& c);      // 41
-void MirrorDealBatch(Client& c);      // 1
-void MirrorDiscard(Client& c);        // 2
-void MirrorSingleTile(Client& c);     // 5
-void MirrorClaim(Client& c);          // 7
+void OnSpectatorSnapshot(Client& c, const wire::Received& f);  // 40
+void OnSpectatorHand(Client& c, const wire::Received& f);      // 41
+void MirrorDealBatch(Client& c, const wire::Received& f);      // 1
+void MirrorDiscard(Client& c, const wire::Received& f);        // 2
+void MirrorSingleTile(Client& c, const wire::Received& f);     // 5
+void MirrorClaim(Client& c, const wire::Received& f);          // 7
 // The fourth kept profile has arrived: seat the watched table.
 void SpectatorEntry(Client& c);
 

@@ -28,7 +28,7 @@ bool IsWebAddress(const std::string& s) {
 }
 }  // namespace
 
-void Dispatcher::OnLoginReply() {
+void Dispatcher::OnLoginReply(const wire::Received& f) {
   auto& st = c_.st;
   auto& props = c_.props;
   auto& link = c_.link;
@@ -44,7 +44,7 @@ void Dispatcher::OnLoginReply() {
   st.juNum = 0;
   st.AwaitingLogin = false;
 
-  const int result = link.info.value[3];
+  const int result = f.value[3];
   if (result != 1) {
     c_.NotifyLobby(22);
     c_.view.SetStatusLine(1, "");
@@ -57,11 +57,11 @@ void Dispatcher::OnLoginReply() {
   c_.view.SetStatusLine(0, "连接服务器成功！");
   c_.view.SetStatusLine(1, std::string("欢迎进入Orvelle ") + kCentreSite);
   c_.NotifyLobby(771);
-  st.TurnSeconds = st.RobotMode ? 1 : (link.info.value[1] & 15);
-  st.TimeoutLimit = link.Msg[9];
+  st.TurnSeconds = st.RobotMode ? 1 : (f.value[1] & 15);
+  st.TimeoutLimit = f.bytes[9];
   st.g_bCanRecon = true;
 
-  AdText = text::SingleByteText(std::span<const std::uint8_t>(link.Msg).subspan(kAdText, kAdTextLen));
+  AdText = text::SingleByteText(std::span<const std::uint8_t>(f.bytes).subspan(kAdText, kAdTextLen));
   AdPage.clear();
   if (AdText.empty() || !IsWebAddress(AdText)) return;
   AdPage = AdText + ".gamead";
@@ -71,8 +71,12 @@ void Dispatcher::OnLoginReply() {
   });
 }
 
-void Dispatcher::OnSeatName() {
+void Dispatcher::OnSeatName(const wire::Received& f) {
   auto& st = c_.st;
+  c_.BestEffort([&] {
+    st.SeatNames.at(static_cast<std::size_t>(SeatIndex(f.seat))) +=
+        text::SingleByteText(std::span<const std::uint8_t>(f.bytes).subspan(wire::off::kBody, 16));
+  });
   ShuffleSeats = false;
   if (!st.IsSpectator) c_.ports.scheduler.StopTimer(TimerId::KeepAlive);
   for (int v = 0; v < 4; ++v) elements::Hide(c_.scene, elements::Indexed("OK", v));
@@ -112,12 +116,12 @@ void Dispatcher::ShowWealthMin(bool fonts) {
   elements::Show(sc, "lbwealth");
 }
 
-void Dispatcher::OnProfile() {
+void Dispatcher::OnProfile(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
   auto& props = c_.props;
   auto& sc = c_.scene;
-  const auto& msg = link.Msg;
+  const auto& msg = f.bytes;
 
   if (msg[profile::kPropsOff] != 0 || c_.params.Prop_swicth != 1) {
     props.Prop_GameDllState = -1;
@@ -146,7 +150,7 @@ void Dispatcher::OnProfile() {
   const std::string account = text::SingleByteText(
       std::span<const std::uint8_t>(msg).subspan(profile::kAccount, 16));
   const std::int32_t w = profile::WealthMultiple(msg);
-  const int seat = link.info.seat;
+  const int seat = f.seat;
   int j = 0;
   if (seat == 15) {
     route::LockButton(c_, 2, false);

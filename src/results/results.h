@@ -45,8 +45,8 @@ class Results {
   explicit Results(Client& c);
 
   // ---- settlement ----
-  void OnHandResult();  // instruction 9, once per frame
-  void OnSettlement();  // instruction 17, once per frame
+  void OnHandResult(const wire::Received& f);  // instruction 9, once per frame
+  void OnSettlement(const wire::Received& f);  // instruction 17, once per frame
   // The sheet of a won or scored hand (after the fourth 17, or after the props display).
   void Settle();
   // The drawn-hand sheet after a props display.

@@ -118,7 +118,7 @@ void Results::FillBoardHeads() {
   }
 }
 
-void Results::OnHandResult() {
+void Results::OnHandResult(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
   auto& props = c_.props;
@@ -129,15 +129,15 @@ void Results::OnHandResult() {
   props.HeldSmoke = {};
   props.HeldSmokeFx = {};
   c_.HoldDepartures = true;
-  const int i = st.ViewSeat(link.info.seat);
+  const int i = st.ViewSeat(f.seat);
   Lines(i).clear();
   Lines(i + 4).clear();
 
   const auto raw = static_cast<std::int64_t>(
-      wire::GetLE(std::span<const std::uint8_t>(link.Msg), 16, 8));
+      wire::GetLE(std::span<const std::uint8_t>(f.bytes), 16, 8));
   // Only zero or not matters; the sign is kept and the size bounded.
   std::int64_t result = raw;
-  if (link.info.value[1] == 0)
+  if (f.value[1] == 0)
     result = raw == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
                                                              : -raw;
   st.custom.at(static_cast<std::size_t>(i)).result = static_cast<std::int32_t>(
@@ -158,8 +158,8 @@ void Results::OnHandResult() {
       c_.HoldDepartures = false;
     }
   }
-  if (link.info.value[1] == 1) {
-    std::span<const std::uint8_t> m(link.Msg);
+  if (f.value[1] == 1) {
+    std::span<const std::uint8_t> m(f.bytes);
     FeeText = text::DoubleByteAwareText(m.subspan(27, 20), m.subspan(47));
   }
 }
@@ -184,15 +184,15 @@ void Results::DrawnSheet() {
   ContinuePrompt();
 }
 
-void Results::OnSettlement() {
+void Results::OnSettlement(const wire::Received& f) {
   auto& link = c_.link;
   NewHandCheck();
-  const int i = c_.st.ViewSeat(link.info.seat);
+  const int i = c_.st.ViewSeat(f.seat);
   auto& items = HuInfo.at(static_cast<std::size_t>(i));
-  items[0] = link.info.value[1];
-  items[1] = link.info.value[3];
-  for (std::size_t k = 2; k < items.size(); ++k) items[k] = link.Msg.at(k + kItemByteOffset);
-  FeePercent = link.Msg.at(86);
+  items[0] = f.value[1];
+  items[1] = f.value[3];
+  for (std::size_t k = 2; k < items.size(); ++k) items[k] = f.bytes.at(k + kItemByteOffset);
+  FeePercent = f.bytes.at(86);
   if (++count17_ != 4) return;
   count17_ = 0;
   SettlePending = true;
@@ -361,7 +361,7 @@ void Results::Settle() {
     ShowForm(score.form, true);
   }
   st.InHand = false;
-  c_.link.CountdownRunning = false;
+  c_.play.TurnBeat.running = false;
   c_.HoldDepartures = false;
   ContinuePrompt();
   SaveHandRecord(st.juNum);
@@ -428,8 +428,8 @@ void Results::ContinuePrompt() {
   st.TableCleared = false;
   c_.view.SetStatusLine(1, "游戏将在15秒内开始");
   if (st.IsSpectator) return;
-  c_.link.StartContinueCountdown();
-  c_.dispatcher.Countdown = kCountdownSeconds;
+  c_.dispatcher.ContinueBeat.Start(c_.ports.scheduler.Now());
+  c_.dispatcher.ContinueCountdown = kCountdownSeconds;
   elements::Caption(sc, "Number", std::to_string(kCountdownSeconds));
   if (auto id = sc.Find("Number"); id != table::kNoElem) sc[id].foreColor = kGreen;
   elements::Show(sc, "Number", true, true);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pump_task.h"
 #include "table/image_ids.h"
 #include "table/scene.h"
 
@@ -93,8 +94,9 @@ class TableView {
   void SetStatusLine(int line, const std::string& text);
   // Empties portraits, names, coins and titles of the four seat boxes.
   void ClearSeatBoxes();
-  // Claim bubbles, follow bubbles and the claim word.
+  // Claim bubbles, follow bubbles and the claim word; shown, they go after a few seconds.
   void HideBubbles();
+  PumpTask BubbleShown;
   // The start button ignores clicks until the server asks to continue.
   void LockStartButton();
   // The chat button's normal picture, or its blink picture.

@@ -181,7 +181,7 @@ void WindowShell::StartOrContinue() {
     c_.scene.Show(v.OK[0]);
     c_.scene.BringToFront(v.OK[0]);
   }
-  c_.link.ContinueRunning = false;
+  c_.dispatcher.ContinueBeat.running = false;
   c_.scene.Hide(v.Time_Img);
   c_.scene.Hide(v.Number);
   v.AnNiuPressed[2] = true;

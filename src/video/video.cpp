@@ -4,14 +4,21 @@
 
 namespace orvl {
 
+namespace {
+constexpr int kRetryTicks = 3;  // ticks a retry waits before the video starts again
+}  // namespace
+
+void Video::RetryTick() {
+  if (!RetryFlag || ++retryTicks_ <= kRetryTicks) return;
+  RetryFlag = false;
+  retryTicks_ = 0;
+  Start();
+}
+
 void Video::Start() {
   if (!c_.VideoEnabled) return;
   c_.BestEffort([&] { c_.ports.video.Socket().Login(c_.params.LoginName); });
 }
-
-}  // namespace orvl
-
-namespace orvl {
 
 void Video::Leave() {
   if (!c_.VideoEnabled) return;

@@ -10,6 +10,9 @@ class Video {
   bool RetryFlag = false;
   int RetryCount = 0;
 
+  // One pump tick: a pending retry starts the video again after a few ticks.
+  void RetryTick();
+  void ResetRetry() { retryTicks_ = 0; }
   // Starts the local camera and the links to the other players.
   void Start();
   // Closes the local preview and the other players' pictures and links.
@@ -17,6 +20,7 @@ class Video {
 
  private:
   Client& c_;
+  int retryTicks_ = 0;
 };
 
 }  // namespace orvl

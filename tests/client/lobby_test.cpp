@@ -66,15 +66,15 @@ TEST_F(Lobby, LeaveFrameBytes) {
 }
 
 TEST_F(Lobby, LoginAgainKeepsReconnectionBytes) {
-  t->LoginFrame[3] = 28;
-  t->LoginFrame[260] = 0xAB;
-  t->LoginFrame[268] = 0x12;
+  t->link.LoginFrame[3] = 28;
+  t->link.LoginFrame[260] = 0xAB;
+  t->link.LoginFrame[268] = 0x12;
   t->ResetClient();
   const int connects = t.fake.socket.connects;
   t->OnLobbyMessage(22);
-  EXPECT_EQ(t->LoginFrame[3], 18);
-  EXPECT_EQ(t->LoginFrame[260], 0xAB);
-  EXPECT_EQ(t->LoginFrame[268], 0x12);
+  EXPECT_EQ(t->link.LoginFrame[3], 18);
+  EXPECT_EQ(t->link.LoginFrame[260], 0xAB);
+  EXPECT_EQ(t->link.LoginFrame[268], 0x12);
   EXPECT_EQ(t.fake.socket.connects, connects + 1);
   EXPECT_TRUE(t->st.AwaitingLogin);
   EXPECT_TRUE(t.fake.scheduler.IsTimerRunning(TimerId::Bong));

@@ -103,7 +103,7 @@ TEST(Startup, LocationFontFollowsScaleAndLength) {
 TEST(Startup, LoginFrameBytes) {
   TestClient t;
   t->Startup("alice$s3cret$127.0.0.1$4000$x$");
-  const auto& f = t->LoginFrame;
+  const auto& f = t->link.LoginFrame;
   wire::Frame want{};
   want[3] = 18;
   want[14] = 1;

@@ -31,14 +31,14 @@ TEST_F(Panel, AChiOfFiveBambooOffersThreePairsAsSixPictures) {
   }
   for (int k = 1; k < 5; ++k) EXPECT_FALSE(Shown("Operation(" + std::to_string(k) + ")")) << k;
   EXPECT_EQ(Elem("Number").caption, "5");
-  EXPECT_TRUE(t->link.CountdownRunning);
+  EXPECT_TRUE(t->play.TurnBeat.running);
   EXPECT_TRUE(ClaimsSent().empty());
 
   Press("Chi(3)");  // the pair 4, 6 with the last 6条
   EXPECT_EQ(ClaimsSent(), (std::vector<std::array<int, 4>>{{4, kMark + 0x24, kMark + 0x26, kMark + 0x25}}));
   EXPECT_EQ(t->play.ChiChoices[0], 10);
   EXPECT_EQ(t->play.ChiChoices[1], 12);
-  EXPECT_FALSE(t->link.CountdownRunning);
+  EXPECT_FALSE(t->play.TurnBeat.running);
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(Shown("Chi(" + std::to_string(i) + ")")) << i;
   // The meld slots wait for the announcement; the row is untouched.
   const auto& me = Me();
@@ -118,7 +118,7 @@ TEST_F(Panel, APassSendsOnlyOnSomeoneElsesDiscardAndASecondClickIsIgnored) {
   Button(4);
   EXPECT_EQ(ClaimsSent(), (std::vector<std::array<int, 4>>{{1, 0, 0, 0}}));
   EXPECT_FALSE(Shown("Operation(1)"));
-  EXPECT_FALSE(t->link.CountdownRunning);
+  EXPECT_FALSE(t->play.TurnBeat.running);
   EXPECT_EQ(t->play.ActionState, 1);
   t->play.OnActionButton(1);  // the peng, clicked after the pass
   EXPECT_EQ(ClaimsSent().size(), 1u);
@@ -130,7 +130,7 @@ TEST_F(Panel, APassSendsOnlyOnSomeoneElsesDiscardAndASecondClickIsIgnored) {
   Button(4);
   EXPECT_TRUE(ClaimsSent().empty());
   EXPECT_TRUE(t->play.MayDiscard);
-  EXPECT_TRUE(t->link.CountdownRunning);
+  EXPECT_TRUE(t->play.TurnBeat.running);
   EXPECT_FALSE(Shown("Operation(3)"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(Panel, APengWithoutAPairSendsNothingAndTheTimerPasses) {
   EXPECT_TRUE(ClaimsSent().empty());
   EXPECT_FALSE(t->play.ResponseSent);
   EXPECT_EQ(Me().tiles[1].image, before[1].image);  // no meld prepared
-  EXPECT_TRUE(t->link.CountdownRunning);
+  EXPECT_TRUE(t->play.TurnBeat.running);
   Seconds(6);
   EXPECT_EQ(ClaimsSent(), (std::vector<std::array<int, 4>>{{1, 0, 0, 0}}));
   EXPECT_TRUE(Sent(2).empty());

@@ -112,7 +112,7 @@ TEST_F(Discards, ClicksThatDiscardNothing) {
   t.Ticks(10);
   EXPECT_TRUE(t.fake.socket.Frames().empty());
   EXPECT_TRUE(t->play.MayDiscard);
-  EXPECT_TRUE(t->link.CountdownRunning);
+  EXPECT_TRUE(t->play.TurnBeat.running);
   EXPECT_EQ(Me().sum, 14);
   Click(ImageOfSlot(0, 17));
   Click(ImageOfSlot(0, 10));

@@ -81,7 +81,7 @@ TEST_F(Turn, TheTimerStandsByWhoseTurnItIs) {
     EXPECT_EQ(Elem("Time_Img").rect.x, c.x) << c.view;
     EXPECT_EQ(Elem("Time_Img").rect.y, c.y) << c.view;
     EXPECT_TRUE(Elem("Time_Img").visible);
-    EXPECT_TRUE(t->link.CountdownRunning);
+    EXPECT_TRUE(t->play.TurnBeat.running);
   }
 }
 
@@ -99,8 +99,8 @@ TEST_F(Turn, TheTimerTurnsRedAtFiveAndWarnsEverySecondToZero) {
   // Another player's timer at 0 just goes away.
   EXPECT_FALSE(Elem("Number").visible);
   EXPECT_FALSE(Elem("Time_Img").visible);
-  EXPECT_FALSE(t->link.CountdownRunning);
-  EXPECT_EQ(t->dispatcher.Countdown, t->st.TurnSeconds);
+  EXPECT_FALSE(t->play.TurnBeat.running);
+  EXPECT_EQ(t->play.TurnCountdown, t->st.TurnSeconds);
   EXPECT_TRUE(Sent(2).empty());
 }
 

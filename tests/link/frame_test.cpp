@@ -54,12 +54,12 @@ TEST_F(LinkTest, SentFrameLayoutAndValueRoundTrip) {
   // The same bytes received back: signed in instruction 17, the low byte in instruction 7.
   wire::Frame back = f;
   back[wire::off::kNumberLo] = 17;
-  ParseNow(back);
-  EXPECT_EQ(link().info.number, 17);
-  EXPECT_EQ(link().info.value, (std::array<std::int16_t, 4>{1, -1, 300, -300}));
-  ParseNow(f);
-  EXPECT_EQ(link().info.number, 7);
-  EXPECT_EQ(link().info.value, (std::array<std::int16_t, 4>{1, 255, 44, 212}));
+  const auto signedValues = ParseNow(back);
+  EXPECT_EQ(signedValues.number, 17);
+  EXPECT_EQ(signedValues.value, (std::array<std::int16_t, 4>{1, -1, 300, -300}));
+  const auto lowBytes = ParseNow(f);
+  EXPECT_EQ(lowBytes.number, 7);
+  EXPECT_EQ(lowBytes.value, (std::array<std::int16_t, 4>{1, 255, 44, 212}));
 }
 
 TEST_F(LinkTest, ChatTextIsCutTo100CharactersInGbk) {
@@ -127,20 +127,20 @@ TEST_F(LinkTest, ParsingAdvancesOneFrameEachTimeAcrossTheRingEnd) {
     auto bytes = Stream(frames);
     link().OnData(bytes);
     for (int i = 1; i <= 10; ++i) {
-      link().ParseFrame();
-      EXPECT_EQ(TagOf(link().Msg), i);
+      const auto f = link().ParseFrame();
+      ASSERT_TRUE(f.has_value());
+      EXPECT_EQ(TagOf(f->bytes), i);
     }
     EXPECT_EQ(link().RecvRing.read, (start + 2720) % kRingSize);
     // With nothing waiting, parsing changes nothing.
-    link().ParseFrame();
+    EXPECT_FALSE(link().ParseFrame().has_value());
     EXPECT_EQ(link().RecvRing.read, (start + 2720) % kRingSize);
-    EXPECT_EQ(TagOf(link().Msg), 10);
   }
 }
 
-TEST_F(LinkTest, ParsingSeatNamesChatAndPropsMessages) {
-  ParseNow(FrameOf(3).Seat(0x14).Latin1(16, "bob", 16));
-  ParseNow(FrameOf(3).Seat(4).Latin1(16, "0123456789abcdefXYZ", 19));  // no terminator
+TEST_F(LinkTest, SeatNamesAddUpByTheSeatsLowBits) {
+  DispatchNow(FrameOf(3).Seat(0x14).Latin1(16, "bob", 16));
+  DispatchNow(FrameOf(3).Seat(4).Latin1(16, "0123456789abcdefXYZ", 19));  // no terminator
   EXPECT_EQ(t->st.SeatNames[2], "bob0123456789abcdef");
 
 }
@@ -172,9 +172,9 @@ TEST_F(LinkTest, ChatLinesReachTheChatAndPropsMessagesDoNot) {
       for (const auto& line : t->scene[id].lines) all += line + "\n";
     return all;
   };
-  ParseNow(FrameOf(19).Seat(1).Gbk(16, "props", 200).BE32(236, 272));
+  DispatchNow(FrameOf(19).Seat(1).Gbk(16, "props", 200).BE32(236, 272));
   EXPECT_THAT(shown(), Not(HasSubstr("props")));
-  ParseNow(FrameOf(19).Seat(1).Gbk(16, "hello", 200).BE32(236, 271));
+  DispatchNow(FrameOf(19).Seat(1).Gbk(16, "hello", 200).BE32(236, 271));
   EXPECT_THAT(shown(), HasSubstr("hello"));
 }
 

@@ -31,10 +31,12 @@ class LinkTest : public ::testing::Test {
   int LastDispatched() { return link().LinkTag[0] * 256 + link().LinkTag[1]; }
   std::vector<wire::Frame> Sent() { return t.fake.socket.Frames(); }
   // Decodes a frame at once, without the pump and without dispatching it.
-  void ParseNow(const wire::Frame& f) {
+  wire::Received ParseNow(const wire::Frame& f) {
     link().OnData(f);
-    link().ParseFrame();
+    return link().ParseFrame().value();
   }
+  // Decodes a frame and routes it at once, without the pump.
+  void DispatchNow(const wire::Frame& f) { t->dispatcher.Dispatch(ParseNow(f)); }
 
   TestClient t;
 };

@@ -86,7 +86,10 @@ TEST_F(LinkTest, HeldDepartureWaitsWithTheFramesBehindIt) {
     t->OnSocketData(Stream({left, Tagged(44, tag + 2)}));
     t.Ticks(10);
     EXPECT_EQ(LastDispatched(), tag);
-    EXPECT_EQ(link().info.number, 21);
+    // The departure waits at the head of the ring.
+    wire::Frame head;
+    link().RecvRing.Peek(head);
+    EXPECT_EQ(head[wire::off::kNumberLo], 21);
     EXPECT_EQ(link().RecvRing.Waiting(), 2 * wire::kFrameSize);
     EXPECT_EQ(t.fake.scheduler.IsTimerRunning(TimerId::KeepAlive), c.keepAlive);
 
@@ -154,7 +157,7 @@ TEST(LinkLogin, RetriedEvery200msWithMessage22UntilConnected) {
   EXPECT_EQ(posts(), 4);
   auto sent = t.fake.socket.Frames();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], t->LoginFrame);
+  EXPECT_EQ(sent[0], t->link.LoginFrame);
   EXPECT_TRUE(t->st.AwaitingLogin);
   EXPECT_TRUE(t->link.WatchLink.on);
   EXPECT_FALSE(t->link.LoginPending.on);
@@ -167,25 +170,24 @@ TEST(LinkLogin, RetriedEvery200msWithMessage22UntilConnected) {
 TEST_F(LinkTest, CountdownsRunAtMostOncePerSecondOfClockTime) {
   struct Case {
     const char* name;
-    bool Link::*flag;
-    void (Link::*start)();
+    std::function<SecondBeat&(Client&)> beat;
     std::function<int(Client&)> runs;
   } cases[] = {
-      {"turn", &Link::CountdownRunning, &Link::StartTurnCountdown,
+      {"turn", [](Client& c) -> SecondBeat& { return c.play.TurnBeat; },
        [](Client& c) { return c.play.TurnTimerRuns; }},
       // The continue tick counts the shown countdown down.
-      {"continue", &Link::ContinueRunning, &Link::StartContinueCountdown,
-       [](Client& c) { return 1000 - c.dispatcher.Countdown; }},
+      {"continue", [](Client& c) -> SecondBeat& { return c.dispatcher.ContinueBeat; },
+       [](Client& c) { return 1000 - c.dispatcher.ContinueCountdown; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Client& cl = *t;
     cl.st.LoggedIn = true;
-    cl.dispatcher.Countdown = 1000;
+    cl.play.TurnCountdown = cl.dispatcher.ContinueCountdown = 1000;
     const int base = c.runs(cl);
     auto runs = [&] { return c.runs(cl) - base; };
 
-    (link().*c.start)();
+    c.beat(cl).Start(t.fake.scheduler.Now());
     t.Ticks(19);
     EXPECT_EQ(runs(), 0);
     t.Ticks(1);
@@ -206,17 +208,17 @@ TEST_F(LinkTest, CountdownsRunAtMostOncePerSecondOfClockTime) {
     cl.st.LoggedIn = false;
     t.Ticks(40);
     cl.st.LoggedIn = true;
-    link().*c.flag = false;
+    c.beat(cl).running = false;
     t.Ticks(40);
     EXPECT_EQ(runs(), 4);
 
     // A flag switched on directly starts its clock at the next tick.
-    link().*c.flag = true;
+    c.beat(cl).running = true;
     t.Ticks(20);
     EXPECT_EQ(runs(), 4);
     t.Ticks(1);
     EXPECT_EQ(runs(), 5);
-    link().*c.flag = false;
+    c.beat(cl).running = false;
   }
 }
 

@@ -93,7 +93,7 @@ TEST_F(Departures, CoinsShortageNamesWhoLacksCoins) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.line);
     EXPECT_FALSE(st.InHand);
-    EXPECT_FALSE(fresh->link.ContinueRunning);
+    EXPECT_FALSE(fresh->dispatcher.ContinueBeat.running);
     const auto& form = fresh->scene.form(fresh->frmOtherExit);
     if (c.window) {
       EXPECT_TRUE(form.visible);
@@ -136,13 +136,13 @@ TEST_F(Departures, DepartureStartsCountdownOnlyWhenArmed) {
     SCOPED_TRACE(c.byte11 + 10 * c.armed);
     auto& d = t->dispatcher;
     d.PromptArmed = c.armed;
-    d.Countdown = 0;
-    t->link.ContinueRunning = false;
+    d.ContinueCountdown = 0;
+    t->dispatcher.ContinueBeat.running = false;
     Seated(1, {"L", "R", "M", "Q"});
     t->view.AnNiuPressed[2] = true;
     Feed(FrameOf(21).Byte(11, static_cast<std::uint8_t>(c.byte11)).Latin1(16, "M", 16));
-    EXPECT_EQ(t->link.ContinueRunning, c.running);
-    EXPECT_EQ(d.Countdown, c.countdown);
+    EXPECT_EQ(t->dispatcher.ContinueBeat.running, c.running);
+    EXPECT_EQ(d.ContinueCountdown, c.countdown);
     EXPECT_EQ(t->view.AnNiuPressed[2], !c.armed);
     if (c.running) {
       EXPECT_TRUE(Elem("Number").visible);
@@ -162,8 +162,8 @@ TEST_F(Departures, OwnNameInDepartureEndsTheProgram) {
 
 TEST_F(Departures, CountdownContinuesAutomaticallyAfterFifteenSeconds) {
   Seated(4, {"L", "R", "M", "Q"});
-  t->dispatcher.Countdown = 15;
-  t->link.ContinueRunning = true;
+  t->dispatcher.ContinueCountdown = 15;
+  t->dispatcher.ContinueBeat.running = true;
   t.fake.scheduler.Advance(14);
   EXPECT_TRUE(Sent(16).empty());
   // Counted down once a second, red below 6.
@@ -175,7 +175,7 @@ TEST_F(Departures, CountdownContinuesAutomaticallyAfterFifteenSeconds) {
   const auto ins = wire::DecodeSent(sent[0]);
   EXPECT_EQ(ins.seat, 4);
   EXPECT_EQ(ins.value, (std::array<std::int16_t, 4>{0, 0, 0, 1}));
-  EXPECT_FALSE(t->link.ContinueRunning);
+  EXPECT_FALSE(t->dispatcher.ContinueBeat.running);
   EXPECT_TRUE(t->st.TableCleared);
   EXPECT_TRUE(t->view.AnNiuPressed[2]);
   EXPECT_FALSE(Elem("Number").visible);
@@ -191,8 +191,8 @@ TEST_F(Departures, AskToContinueWithShuffleEmptiesSeatsAtTheAutomaticContinue) {
   EXPECT_TRUE(t->dispatcher.ShuffleSeats);
   EXPECT_FALSE(t->dispatcher.PromptArmed);
   EXPECT_FALSE(Elem("ImgShuffle").visible);
-  t->dispatcher.Countdown = 0;
-  t->link.ContinueRunning = true;
+  t->dispatcher.ContinueCountdown = 0;
+  t->dispatcher.ContinueBeat.running = true;
   t.fake.scheduler.Advance(2.5);
   ASSERT_EQ(Sent(16).size(), 1u);
   for (const auto& p : t->st.custom) EXPECT_EQ(p.seat, 0);
@@ -246,7 +246,7 @@ TEST_F(Departures, GameStartMarksDealerAndKeepsReconnectKey) {
 
 TEST_F(Departures, GameOverShowsServerTextAndLeaves) {
   Seated(2, {"L", "R", "M", "Q"});
-  t->link.ContinueRunning = true;
+  t->dispatcher.ContinueBeat.running = true;
   t->st.InHand = true;
   const double heldBefore = t.fake.scheduler.held;
   Feed(FrameOf(22).Gbk(16, "服务器维护，游戏结束", 200));
@@ -254,7 +254,7 @@ TEST_F(Departures, GameOverShowsServerTextAndLeaves) {
   EXPECT_TRUE(OtherExit().visible);
   EXPECT_EQ(OtherExitText(), "服务器维护，游戏结束");
   EXPECT_TRUE(t->st.GameOverShown);
-  EXPECT_FALSE(t->link.ContinueRunning);
+  EXPECT_FALSE(t->dispatcher.ContinueBeat.running);
   EXPECT_FALSE(t->link.WatchLink.on);
   const auto leave = Sent(16);
   ASSERT_EQ(leave.size(), 1u);

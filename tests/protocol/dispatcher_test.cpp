@@ -81,7 +81,7 @@ TEST_F(Dispatch, HandStartDutiesReleaseHeldPropsFrames) {
   EXPECT_EQ(t->st.juNum, hands + 1);
   EXPECT_FALSE(t->scene.form(t->frmExit).visible);
   EXPECT_FALSE(t->st.GameOverShown);
-  EXPECT_TRUE(t->link.BlinkOn.on);
+  EXPECT_TRUE(t->play.BlinkOn.on);
 
   t->link.LinkTag = {0, 0};
   Feed(FrameOf(4).Seat(1).Tag(3, 4));
@@ -95,9 +95,9 @@ TEST_F(Dispatch, HandStartDutiesReleaseHeldPropsFrames) {
 
 TEST_F(Dispatch, SingleTileStopsTheContinueCountdown) {
   Login();
-  t->link.ContinueRunning = true;
+  t->dispatcher.ContinueBeat.running = true;
   Feed(FrameOf(5).Seat(1));
-  EXPECT_FALSE(t->link.ContinueRunning);
+  EXPECT_FALSE(t->dispatcher.ContinueBeat.running);
 }
 
 }  // namespace

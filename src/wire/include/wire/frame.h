@@ -30,6 +30,11 @@ struct Instruction {
   std::array<std::int16_t, 4> value{};
 };
 
+// A received frame as its handler reads it: the decoded header's fields and the raw bytes.
+struct Received : Instruction {
+  Frame bytes{};
+};
+
 // Packs the header (offsets 0..15) into a zero frame.
 Frame PackHeader(const Instruction& ins);
 void PutValue(Frame& f, int k, std::int16_t v);
@@ -38,6 +43,11 @@ void PutValue(Frame& f, int k, std::int16_t v);
 // the seat masked with 15, values signed for instructions 15 and 17 and the low byte for
 // every other instruction.
 Instruction DecodeReceived(const Frame& f);
+inline Received Receive(const Frame& f) {
+  Received r{DecodeReceived(f)};
+  r.bytes = f;
+  return r;
+}
 // Decodes a frame the way its sender packed it (all 16 bits, signed): what the server reads.
 Instruction DecodeSent(const Frame& f);
 
