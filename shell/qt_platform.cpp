@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QTime>
 #include <QUrl>
 
 #include "client/client.h"
@@ -171,6 +172,8 @@ void QtWeb::OpenExternal(const std::string& urlOrFolder) {
 }
 
 double QtRandom::Next() { return QRandomGenerator::global()->generateDouble(); }
+
+int QtSystem::SecondsOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 1000; }
 
 int QtSystem::ScreenWidth() {
   auto* s = QGuiApplication::primaryScreen();

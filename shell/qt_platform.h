@@ -123,6 +123,7 @@ class QtSystem : public System {
   int ScreenHeight() override;
   bool AcquireInstanceLock() override;
   std::filesystem::path ProgramFolder() override { return folder_; }
+  int SecondsOfDay() override;
 
  private:
   std::filesystem::path folder_;

@@ -14,7 +14,7 @@ constexpr double kSocketCloseWait = 5.0;  // seconds at most for the socket to c
 Client::Client(Ports p)
     : ports(p),
       link(p.scheduler, p.socket, diagnostics),
-      view(*this),
+      view({scene, st, geometry, TableScale, waits, p.window, p.random, diagnostics}),
       dispatcher(*this),
       play(*this),
       chat(*this),
@@ -22,6 +22,8 @@ Client::Client(Ports p)
       video(*this),
       results(*this),
       windowShell(*this) {
+  view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };
+  view.notifyLobby = [this](int message) { NotifyLobby(message); };
   WireLink();
 }
 
@@ -84,7 +86,7 @@ void Client::LinkSilent() {
   RestoreLobby();
   st.TableCleared = false;
   ResetClient();
-  view.ResetTable();
+  ResetTable();
 }
 
 // The watched socket is no longer connected.

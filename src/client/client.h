@@ -10,7 +10,7 @@
 #include "client/command_line.h"
 #include "client/ini_file.h"
 #include "client/input.h"
-#include "client/state.h"
+#include "state/state.h"
 #include "wire/frame.h"
 #include "link/link.h"
 #include "platform/failure.h"
@@ -24,7 +24,7 @@
 #include "sound/sound.h"
 #include "table/scene.h"
 #include "table/view.h"
-#include "table/window_shell.h"
+#include "client/window_shell.h"
 #include "video/video.h"
 
 namespace orvl {
@@ -91,6 +91,18 @@ class Client {
 
   // Empties the table and every player record, closes the link and minimizes the window.
   void ResetClient();
+  // The table between hands: the view's reset steps with each subsystem's hand records.
+  void ClearTable();
+  void ResetTable();
+  void ResetHandState();
+  // The three steps in their order, then TableCleared; the Once form skips them when the
+  // table is already cleared for the coming hand.
+  void ResetForNextHand();
+  bool ResetForNextHandOnce();
+  // Leaving the table: TableCleared off, the client reset, then the hand state and table.
+  void ResetOnLeave();
+  // The wall shown stack by stack; the wall peeks of the last hand are gone.
+  void BuildWall();
   // Tells the server the player leaves (when connected) and stops the link's work.
   void LeaveTable();
   // The lobby's numbered messages.

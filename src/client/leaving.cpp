@@ -35,7 +35,7 @@ void Client::LobbyWndProc(int message) {
           LeaveTable();
         }
         ResetClient();
-        view.ResetTable();
+        ResetTable();
         ports.lobby.Post(LobbyTitle, 1024);
       }
       break;
@@ -178,7 +178,7 @@ void Client::ExitConfirm() {
   }
   st.TableCleared = false;
   ResetClient();
-  view.ResetTable();
+  ResetTable();
   CloseForm(frmExit);
   BackToLobby();
 }
@@ -187,7 +187,7 @@ void Client::GameOverOk() {
   Waits::Leaving leaving(waits);
   st.TableCleared = false;
   ResetClient();
-  view.ResetTable();
+  ResetTable();
   CloseForm(frmOtherExit);
   BackToLobby();
 }

@@ -122,7 +122,6 @@ void Play::OnSingleTile(const wire::Received& f) {
 void Play::OnWildTile(const wire::Received& f) {
   WildTile = f.value[2] & 0xFF;
   WildIndicator = f.value[3] & 0xFF;
-  c_.st.WildTile = WildTile;
 }
 
 void Play::TakeTiles(int seat, std::span<const TileCode> tiles) {

@@ -3,7 +3,7 @@
 // throw and decides whether a chi, a peng or a gang is worth taking.
 #include <array>
 
-#include "client/state.h"
+#include "state/state.h"
 #include "game/tiles.h"
 
 namespace orvl {

@@ -134,6 +134,8 @@ class System {
   // True when no other client of this program folder runs; the lock lasts for the process.
   virtual bool AcquireInstanceLock() = 0;
   virtual std::filesystem::path ProgramFolder() = 0;
+  // The local time of day in seconds since midnight, for notices that tell the time.
+  virtual int SecondsOfDay() = 0;
 };
 
 // All ports together, as the Client receives them.

@@ -20,11 +20,9 @@ std::uint32_t LE32(const wire::Frame& m, std::size_t at) {
 }  // namespace
 
 std::string Dispatcher::ClockText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  return std::to_string(t.tm_hour) + ":" + std::to_string(t.tm_min) + ":" +
-         std::to_string(t.tm_sec);
+  const int s = c_.ports.system.SecondsOfDay();
+  return std::to_string(s / 3600 % 24) + ":" + std::to_string(s / 60 % 60) + ":" +
+         std::to_string(s % 60);
 }
 
 // The game-over window with its text, centred over the main window and on top.
@@ -155,6 +153,7 @@ void Dispatcher::OnTableControl(const wire::Received& f) {
         const int w = st.isWealthMutiple;
         if (w != 0) {
           const bool wide = w >= 100;
+          st.WealthShown = w;
           elements::Caption(sc, "lbwealth", std::to_string(w));
           elements::FontSize(sc, "lbwealth", wide ? 13 : 18);
           int x = table::Round((wide ? 54 : 56) * s), y = table::Round((wide ? 332 : 329) * s);

@@ -158,7 +158,7 @@ void Dispatcher::OnHandStartDuties(const wire::Received& f) {
   }
   // A server that starts the next hand before our countdown, start button or the others' ready
   // marks cleared the table would leave the last hand's tiles in the records.
-  c_.view.ResetForNextHandOnce();
+  c_.ResetForNextHandOnce();
   c_.play.BlinkOn.Set();
   st.InHand = true;
   for (int v = 0; v < 4; ++v) elements::Hide(c_.scene, elements::Indexed("OK", v));

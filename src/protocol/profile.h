@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/state.h"
+#include "state/state.h"
 
 namespace orvl::profile {
 

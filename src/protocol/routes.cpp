@@ -83,11 +83,11 @@ void PropsPlayer(Client& c, int view) {
   c.BestEffort([&] { props.plugin->rec_state(2, true, view); });
 }
 
-void TableReset(Client& c) { c.view.ResetForNextHand(); }
+void TableReset(Client& c) { c.ResetForNextHand(); }
 
 void ResetTableAndBuildWall(Client& c) {
-  c.view.ResetTable();
-  c.view.BuildWall();
+  c.ResetTable();
+  c.BuildWall();
 }
 
 void LayoutForLocalSeat(Client& c) {

@@ -106,6 +106,7 @@ void Dispatcher::OnSeatName(const wire::Received& f) {
 void Dispatcher::ShowWealthMin(bool fonts) {
   auto& sc = c_.scene;
   const int w = c_.st.WealthMin();
+  c_.st.WealthShown = w;
   elements::Caption(sc, "lbwealth", std::to_string(w));
   if (fonts) {
     const bool wide = w >= 100;

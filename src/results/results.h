@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/state.h"
+#include "state/state.h"
 #include "wire/frame.h"
 #include "table/scene.h"
 
@@ -88,8 +88,6 @@ class Results {
   std::array<double, 4> PropScore{};
   std::string FeeText;
   int FeePercent = 0;
-  // Set by the hand start (instruction 4, byte 18).
-  int DiceDoubling = 0;
   // Settlement marks shared with the props display.
   bool SettlePending = false, SettleDeferred = false, SettleDrawnMark = false,
        SettleShown = false, LeaveAfterSettle = false;

@@ -275,10 +275,11 @@ void Results::Settle() {
   }
 
   // 6. Accounts and the multipliers.
-  const long long wealth = ParseNumber(elements::CaptionOf(sc, "lbwealth"));
-  const long long dice = ParseNumber(elements::CaptionOf(sc, "lblDifen"));
+  const int wealth = st.WealthShown;
+  const int dice = c_.play.DiceMultiple;
+  const int diceDoubling = c_.play.DiceDoubling;
   const bool wealthOn = st.isWealthMutiple != 0 && wealth != 0;
-  const bool diceOn = DiceDoubling != 0 && dice != 0;
+  const bool diceOn = diceDoubling != 0 && dice != 0;
   for (int i = 0; i < 4; ++i) {
     const auto ii = static_cast<std::size_t>(i);
     auto& u = st.userinfo[ii];
@@ -294,7 +295,7 @@ void Results::Settle() {
     AddLine(i, " ");
     AddLine(i, "=======================");
     if (!allZero && (wealthOn || diceOn)) AddLine(i, "  小计:" + sheet::Num(HuTotal[ii]) + "金币");
-    if (!allZero && DiceDoubling != 0) AddLine(i, "  骰子加倍 ×" + std::to_string(dice));
+    if (!allZero && diceDoubling != 0) AddLine(i, "  骰子加倍 ×" + std::to_string(dice));
     if (!allZero && st.isWealthMutiple != 0) AddLine(i, "  财富加倍 ×" + std::to_string(wealth));
   }
 
@@ -309,7 +310,7 @@ void Results::Settle() {
     }
     AddLine(i, HandScore[ii] > 0 ? FeeText + std::to_string(FeePercent) + "%" : " ");
     AddLine(i, " ");
-    const bool capped = st.isWealthMutiple != 0 && DiceDoubling != 0 && HuInfo[ii][63] > 0;
+    const bool capped = st.isWealthMutiple != 0 && diceDoubling != 0 && HuInfo[ii][63] > 0;
     AddLine(i, capped ? "  封顶" : " ");
   }
 

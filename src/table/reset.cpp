@@ -1,15 +1,12 @@
 // Putting the table back to an empty felt between hands, and the two start animations.
 #include <exception>
 
-#include "client/client.h"
 #include "table/view.h"
 
 namespace orvl::table {
 
 void TableView::ClearTable() {
   auto& sc = c_.scene;
-  c_.play.CurrentDiscardImage = -1;
-  c_.play.PrevBlinkImage = -1;
   SetWallSizes();
   for (ElemId e : MJ_Image) {
     if (e == kNoElem) continue;
@@ -40,7 +37,6 @@ void TableView::ResetTable() {
   if (Speak[2] != kNoElem) sc.Move(Speak[2], sc[Speak[2]].rect.x, Scaled(280));
   for (ElemId e : Chi) hide(e);
   for (ElemId e : Gang) hide(e);
-  c_.BestEffort([&] { c_.chat.HideHistory(); });
 
   if (MJ_Image[kTileImages - 1] != kNoElem) LayoutWall();
 
@@ -91,36 +87,10 @@ void TableView::ResetHandState() {
     p.wildGangs = 0;
     c_.st.SeatNames[v].clear();
   }
-  c_.play.MayDiscard = false;
   c_.st.EntryCount = 0;
-  c_.play.WildTile = -1;
-  c_.st.WildTile = -1;
   RightDiscards.fill(0);
   RightDiscardCount = 0;
-  c_.play.WinnerSeat = -1;
-  c_.play.ClearClaimRecords();
-  c_.results.ResetHand();
   c_.st.InHand = false;
-}
-
-void TableView::ResetForNextHand() {
-  ClearTable();
-  ResetTable();
-  ResetHandState();
-  c_.st.TableCleared = true;
-}
-
-bool TableView::ResetForNextHandOnce() {
-  if (c_.st.TableCleared) return false;
-  ResetForNextHand();
-  return true;
-}
-
-void TableView::ResetOnLeave() {
-  c_.st.TableCleared = false;
-  c_.ResetClient();
-  ResetHandState();
-  ResetTable();
 }
 
 void TableView::BuildWall() {
@@ -142,15 +112,12 @@ void TableView::BuildWall() {
           sc.Show(to);
         }
       }
-      c_.ports.window.SceneChanged();
-      c_.WaitWithEvents(0.01);
+      c_.window.SceneChanged();
+      c_.waits.WaitWithEvents(0.01);
     }
-    c_.NotifyLobby(1127);
-    c_.play.ClearPeeks();
-  } catch (const ProgramEnd&) {
-    throw;
+    if (notifyLobby) notifyLobby(1127);
   } catch (const std::exception&) {
-    c_.EndProgram();
+    throw ProgramEnd{0};
   }
 }
 
@@ -168,14 +135,14 @@ void TableView::DrawSeatWind(int seatIndex) {
     SetTileSprite(i, 7);
     sc.BringToFront(e);
   }
-  c_.ports.window.SceneChanged();
-  c_.Hold(0.5);
-  int pick = static_cast<int>(4 * c_.ports.random.Next());
+  c_.window.SceneChanged();
+  c_.waits.Hold(0.5);
+  int pick = static_cast<int>(4 * c_.random.Next());
   pick = pick < 0 ? 0 : pick > 3 ? 3 : pick;
   // North, West, South, East faces for seat indices 0..3.
   SetTileSprite(pick, 147 - seatIndex);
-  c_.ports.window.SceneChanged();
-  c_.Hold(0.5);
+  c_.window.SceneChanged();
+  c_.waits.Hold(0.5);
   for (int i = 0; i < 4; ++i) sc.Hide(TileImage(i));
 }
 

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "client/client.h"
 #include "table/view.h"
 
 namespace orvl::table {
@@ -212,8 +211,8 @@ void TableView::SpectatorDiscard(int v, int image, bool enlargeFirst) {
       c_.scene.SendToBack(e);
     else
       c_.scene.BringToFront(e);
-    c_.ports.window.SceneChanged();
-    c_.Hold(1.0);
+    c_.window.SceneChanged();
+    c_.waits.Hold(1.0);
   }
   FileDiscard(v, image);
   SetHandSize(v);

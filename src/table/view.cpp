@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "client/client.h"
 #include "wire/gbk.h"
 
 namespace orvl::table {
@@ -13,7 +12,7 @@ namespace {
 std::string Indexed(const char* name, int i) { return std::string(name) + "(" + std::to_string(i) + ")"; }
 }  // namespace
 
-TableView::TableView(Client& c) : c_(c) {
+void TableView::Init() {
   auto none = [](auto& a) { a.fill(kNoElem); };
   none(MJ_Image), none(Tou), none(Nid), none(Cash), none(Level), none(OK), none(PicLocal);
   none(ImgShow), none(ImgKuang), none(AnNiu), none(Operation), none(Gang), none(Chi);
@@ -364,7 +363,7 @@ void TableView::LayoutPlayArea() {
 }
 
 void TableView::ShowCompass() {
-  c_.BestEffort([&] {
+  c_.diag.BestEffort([&] {
     auto& own = c_.st.custom[0];
     if (own.seat == 0) own.seat = 1;
     const int id = ImageIds::At(ids.ZhiNanIds, BitIndex(own.seat & 15));
@@ -374,12 +373,14 @@ void TableView::ShowCompass() {
 }
 
 void TableView::PlayEffect(const char* file) {
-  c_.BestEffort([&] { c_.sound.PlaySound(std::string_view(file)); });
+  c_.diag.BestEffort([&] {
+    if (playEffect) playEffect(file);
+  });
 }
 
 void TableView::RollDice(int d0, int d1, int d2, int d3) {
   auto& sc = c_.scene;
-  auto& rnd = c_.ports.random;
+  auto& rnd = c_.random;
   // Untrusted values: anything but 1..6 shows as 1.
   auto face = [](int d) { return d >= 1 && d <= 6 ? d - 1 : 0; };
   auto copyFrom = [&](ElemId die, int cache) {
@@ -409,16 +410,16 @@ void TableView::RollDice(int d0, int d1, int d2, int d3) {
         copyFrom(Sai_Image[0], face(a));
         copyFrom(Sai_Image[1], face(b));
       }
-      c_.WaitWithEvents(0.002);
+      c_.waits.WaitWithEvents(0.002);
     }
-    c_.WaitWithEvents(0.6);
+    c_.waits.WaitWithEvents(0.6);
     sc.Hide(Sai_Image[0]);
     sc.Hide(Sai_Image[1]);
   };
   sc.Move(Sai_Image[0], Scaled(400), Scaled(344));
   sc.Move(Sai_Image[1], Scaled(560), Scaled(344));
   throwPair(d0, d1);
-  c_.WaitWithEvents(0.6);
+  c_.waits.WaitWithEvents(0.6);
   throwPair(d2, d3);
 }
 
@@ -452,7 +453,10 @@ void TableView::ShowChatButton(bool blinkPicture) {
 void TableView::ShowWealth(bool shown) {
   if (lbwealth == kNoElem) return;
   auto& sc = c_.scene;
-  if (!shown) sc.SetCaption(lbwealth, "0");
+  if (!shown) {
+    c_.st.WealthShown = 0;
+    sc.SetCaption(lbwealth, "0");
+  }
   sc.Show(lbwealth, shown);
   sc.Show(Imgwealth, shown);
 }

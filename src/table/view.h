@@ -2,16 +2,17 @@
 // The elements of the table and their places at either scale, the tile geometry (wall,
 // hands, discards) and the reset of the table between hands.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
+#include "platform/ports.h"
 #include "platform/pump_task.h"
+#include "platform/waits.h"
+#include "state/state.h"
 #include "table/image_ids.h"
 #include "table/scene.h"
-
-namespace orvl {
-class Client;
-}
 
 namespace orvl::table {
 
@@ -23,7 +24,23 @@ inline constexpr int kRightDiscards = 24;
 
 class TableView {
  public:
-  explicit TableView(Client& c);
+  // What the view draws on and reads: the scene, the players' records, the window's
+  // geometry and scale, and the few ports its animations use.
+  struct Deps {
+    Scene& scene;
+    TableState& st;
+    const Geometry& geometry;
+    const double& TableScale;
+    Waits& waits;
+    Window& window;
+    Random& random;
+    const Diagnostics& diag;
+  };
+  explicit TableView(Deps deps) : c_(deps) { Init(); }
+
+  // What the view asks of the rest of the client: a table sound, a notice to the lobby.
+  std::function<void(std::string_view)> playEffect;
+  std::function<void(int)> notifyLobby;
 
   // ---- pictures ----
   // Id tables, filled once the scale is known.
@@ -73,16 +90,10 @@ class TableView {
   std::array<int, kRightDiscards> RightDiscards{};
   int RightDiscardCount = 0;
 
-  // ---- reset between hands ----
+  // ---- reset between hands (the client adds every subsystem's records) ----
   void ClearTable();
   void ResetTable();
   void ResetHandState();
-  // The three steps in their order, then TableCleared; the Once form skips them when the
-  // table is already cleared for the coming hand.
-  void ResetForNextHand();
-  bool ResetForNextHandOnce();
-  // Leaving the table: TableCleared off, the client reset, then the hand state and table.
-  void ResetOnLeave();
   // Shows the wall stack by stack and tells the lobby (1127).
   void BuildWall();
   // The face-down draw that turns up the own seat's wind (seat index 0..3).
@@ -133,13 +144,14 @@ class TableView {
   std::array<bool, 9> AnNiuPressed{}, AnNiuLit{};
 
  private:
+  void Init();
   ElemId Add(const std::string& name, Kind kind, Rect r, bool visible = true);
   void CreateDesignElements();
   void PlayEffect(const char* file);
   void AdvanceDiscard(int v);
   void RestackRightDiscards(int image);
 
-  Client& c_;
+  Deps c_;
   bool designCreated_ = false;
   bool playAreaLaid_ = false;
 };

@@ -164,7 +164,7 @@ TEST_F(Panel, TheRightButtonPassesFromTheTableAndFromATileOutsideTheRow) {
     }
     EXPECT_EQ(ClaimsSent(), (std::vector<std::array<int, 4>>{{1, 0, 0, 0}})) << fromTile;
     EXPECT_FALSE(Shown("Operation(4)")) << fromTile;
-    t->view.ResetForNextHand();
+    t->ResetForNextHand();
     t.fake.socket.raw.clear();
   }
 }

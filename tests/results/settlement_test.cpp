@@ -137,9 +137,9 @@ TEST_F(Settlement, MultipliersCapAndAllZeroHands) {
     SCOPED_TRACE(hand);
     t->st.juNum = ++hand;
     t->st.isWealthMutiple = c.wealth;
-    t->results.DiceDoubling = c.dice != 0;
-    t->scene[t->view.lbwealth].caption = std::to_string(c.wealth);
-    t->scene[t->view.lblDifen].caption = std::to_string(c.dice);
+    t->play.DiceDoubling = c.dice != 0;
+    t->play.DiceMultiple = c.dice;
+    t->st.WealthShown = c.wealth;
     const int score = c.allZero ? 0 : 300;
     const int before = t->st.userinfo[2].losses;
     Hand(0, {SettleSpec{.items = {{63, c.capItem}}, .handScore = score, .huTotal = c.allZero ? 0 : 30},

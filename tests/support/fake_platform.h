@@ -234,8 +234,10 @@ class FakeSystem : public System {
   int ScreenHeight() override { return height; }
   bool AcquireInstanceLock() override { return lockFree; }
   std::filesystem::path ProgramFolder() override { return folder; }
+  int SecondsOfDay() override { return secondsOfDay; }
 
   int width = 1280, height = 1024;
+  int secondsOfDay = 9 * 3600 + 5 * 60 + 7;
   bool lockFree = true;
   std::filesystem::path folder;  // a fresh temporary folder per instance
 };

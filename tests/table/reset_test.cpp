@@ -8,8 +8,8 @@ namespace {
 // A table in the middle of a hand: wall built, a few tiles dealt, discards filed.
 void MidHand(TestClient& t) {
   auto& v = t->view;
-  v.ResetForNextHand();
-  v.BuildWall();
+  t->ResetForNextHand();
+  t->BuildWall();
   auto& me = t->st.custom[0];
   me.sum = 2;
   me.tiles[4] = {SlotState::Concealed, 0x21, 5};
@@ -37,9 +37,9 @@ TEST(TableReset, EveryTileHiddenWithoutPictureAndRecordsCleared) {
   auto t = StartedTable(false);
   MidHand(*t);
   auto& v = (*t)->view;
-  v.ClearTable();
-  v.ResetTable();
-  v.ResetHandState();
+  (*t)->ClearTable();
+  (*t)->ResetTable();
+  (*t)->ResetHandState();
   for (int i = 0; i < 136; ++i) {
     const auto& e = Elem(*t, Tile(i));
     EXPECT_FALSE(e.visible) << i;
@@ -90,7 +90,7 @@ TEST(TableReset, WealthDisplayKeptOnlyWithWealthMultiple) {
     sc.SetCaption(v.lbwealth, "5");
     sc.Show(v.imgBeishu);
     sc.SetCaption(v.lblDifen, "9");
-    for (int hand = 0; hand < 2; ++hand) v.ResetForNextHand();
+    for (int hand = 0; hand < 2; ++hand) (*t)->ResetForNextHand();
     EXPECT_EQ(Elem(*t, "lbwealth").visible, multiple != 0);
     EXPECT_EQ(Elem(*t, "Imgwealth").visible, multiple != 0);
     EXPECT_EQ(Elem(*t, "lbwealth").caption, multiple ? "5" : "1");
@@ -102,13 +102,12 @@ TEST(TableReset, WealthDisplayKeptOnlyWithWealthMultiple) {
 
 TEST(TableReset, OnceSkipsWhenAlreadyCleared) {
   auto t = StartedTable(false);
-  auto& v = (*t)->view;
-  EXPECT_TRUE(v.ResetForNextHandOnce());
+  EXPECT_TRUE((*t)->ResetForNextHandOnce());
   EXPECT_TRUE((*t)->st.TableCleared);
   (*t)->st.custom[0].sum = 5;
-  EXPECT_FALSE(v.ResetForNextHandOnce());
+  EXPECT_FALSE((*t)->ResetForNextHandOnce());
   EXPECT_EQ((*t)->st.custom[0].sum, 5);
-  v.ResetOnLeave();
+  (*t)->ResetOnLeave();
   EXPECT_FALSE((*t)->st.TableCleared);
   EXPECT_EQ((*t)->st.custom[0].sum, 0);
 }
@@ -118,18 +117,17 @@ TEST(TableReset, ClearTableEmptiesDealerLabelOnlyForPlayers) {
     auto t = StartedTable(false);
     (*t)->st.IsSpectator = spectator;
     (*t)->scene.SetCaption((*t)->view.Zhuang, "东");
-    (*t)->view.ClearTable();
+    (*t)->ClearTable();
     EXPECT_EQ(Elem(*t, "Zhuang").caption, spectator ? "东" : "");
   }
 }
 
 TEST(BuildWall, ShowsLyingBacksAndTellsLobby) {
   auto t = StartedTable(false);
-  auto& v = (*t)->view;
-  v.ResetForNextHand();
+  (*t)->ResetForNextHand();
   t->fake.lobby.posted.clear();
   const double start = t->fake.scheduler.now;
-  v.BuildWall();
+  (*t)->BuildWall();
   for (int i = 0; i < 136; ++i) {
     const auto& e = Elem(*t, Tile(i));
     EXPECT_TRUE(e.visible) << i;
@@ -146,7 +144,7 @@ TEST(DrawSeatWind, EndsOnOwnWindWhicheverTileTurns) {
     for (double r : {0.0, 0.3, 0.99}) {
       auto t = StartedTable(seat % 2 == 1);
       auto& v = (*t)->view;
-      v.ResetForNextHand();
+      (*t)->ResetForNextHand();
       t->fake.random.values = {r};
       const double held = t->fake.scheduler.held;
       v.DrawSeatWind(seat);
@@ -160,7 +158,7 @@ TEST(DrawSeatWind, EndsOnOwnWindWhicheverTileTurns) {
     }
   }
   auto t = StartedTable(false);
-  (*t)->view.ResetForNextHand();
+  (*t)->ResetForNextHand();
   (*t)->view.DrawSeatWind(0);
   // The row sits in the middle of the surface in the wall size.
   EXPECT_EQ(At(*t, Tile(0)).x, 512 - 72);

@@ -1,4 +1,4 @@
-#include "client/state.h"
+#include "state/state.h"
 
 namespace orvl {
 

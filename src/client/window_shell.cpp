@@ -1,4 +1,4 @@
-#include "table/window_shell.h"
+#include "client/window_shell.h"
 
 #include "client/client.h"
 
@@ -165,7 +165,7 @@ void WindowShell::StartOrContinue() {
   ShowForm("frmHero", false);
   ShowForm("frmScore", false);
   if (st.GameOverShown) {
-    v.ResetOnLeave();
+    c_.ResetOnLeave();
     if (c_.ports.lobby.Exists(c_.LobbyTitle)) {
       c_.ports.window.Minimize();
       c_.RestoreLobby();
@@ -185,7 +185,7 @@ void WindowShell::StartOrContinue() {
   c_.scene.Hide(v.Time_Img);
   c_.scene.Hide(v.Number);
   v.AnNiuPressed[2] = true;
-  v.ResetForNextHandOnce();
+  c_.ResetForNextHandOnce();
   c_.dispatcher.SendContinue();
 }
 

@@ -1,0 +1,52 @@
+// The table between hands and on leaving: the view's reset steps, and with them the hand
+// records that the play, the chat and the results keep.
+#include "client/client.h"
+
+namespace orvl {
+
+void Client::ClearTable() {
+  play.CurrentDiscardImage = -1;
+  play.PrevBlinkImage = -1;
+  view.ClearTable();
+}
+
+void Client::ResetTable() {
+  view.ResetTable();
+  BestEffort([&] { chat.HideHistory(); });
+}
+
+void Client::ResetHandState() {
+  view.ResetHandState();
+  play.MayDiscard = false;
+  play.WildTile = -1;
+  play.WinnerSeat = -1;
+  play.ClearClaimRecords();
+  results.ResetHand();
+}
+
+void Client::ResetForNextHand() {
+  ClearTable();
+  ResetTable();
+  ResetHandState();
+  st.TableCleared = true;
+}
+
+bool Client::ResetForNextHandOnce() {
+  if (st.TableCleared) return false;
+  ResetForNextHand();
+  return true;
+}
+
+void Client::ResetOnLeave() {
+  st.TableCleared = false;
+  ResetClient();
+  ResetHandState();
+  ResetTable();
+}
+
+void Client::BuildWall() {
+  view.BuildWall();
+  play.ClearPeeks();
+}
+
+}  // namespace orvl
