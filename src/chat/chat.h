@@ -26,6 +26,8 @@ std::vector<std::string> WrapLines(std::string_view text, int width);
 
 class Chat {
  public:
+  // The whole client: chat reads the players, sends frames, plays voices, owns two small
+  // windows and a settings file.
   explicit Chat(Client& c) : c_(c) {}
 
   // Builds the history and quick-phrase windows, reads chat.ini and hooks the chat box's keys

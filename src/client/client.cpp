@@ -18,8 +18,8 @@ Client::Client(Ports p)
       dispatcher(*this),
       play(*this),
       chat(*this),
-      props(*this),
-      video(*this),
+      props(link, diagnostics),
+      video({p.video, st, VideoEnabled, params, diagnostics}),
       results(*this),
       windowShell(*this) {
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };

@@ -10,6 +10,7 @@ class Client;
 
 class WindowShell {
  public:
+  // The whole client: the bar and the keys reach every subsystem.
   explicit WindowShell(Client& c) : c_(c) {}
 
   // Registers the bar's, the surface's and the keys' handlers (after the layout).

@@ -106,7 +106,6 @@ void Play::OnHandStart(const wire::Received& f) {
 }
 
 void Play::OnDealBatch(const wire::Received& f) {
-  const auto& link = c_.link;
   SkipDiscardFiling = false;
   c_.sound.PlaySound("qupai.wav");
   std::array<TileCode, 12> tiles{};

@@ -15,6 +15,8 @@ class Client;
 
 class Play {
  public:
+  // The whole client: a hand moves tiles, sends claims, plays sounds, ends turns by the
+  // timer and hides the window after too many timeouts.
   explicit Play(Client& c) : c_(c) {}
 
   // ---- the hand ----

@@ -1,6 +1,5 @@
 #include "props/props.h"
 
-#include "client/client.h"
 
 namespace orvl {
 
@@ -9,7 +8,7 @@ void Props::RecMsg(const wire::Frame& msg) {
 }
 
 void Props::LinkState(bool up) {
-  if (Prop_GameDllState > 0 && plugin) c_.BestEffort([&] { plugin->rec_state(3, up); });
+  if (Prop_GameDllState > 0 && plugin) diag_.BestEffort([&] { plugin->rec_state(3, up); });
 }
 
 void Props::CloseDisplay() {}
@@ -40,11 +39,11 @@ bool Props::HoldBack(const wire::Frame& f, bool inHand) {
 
 void Props::Poll() {
   if (Prop_GameDllState <= 0 || !plugin) return;
-  c_.BestEffort([&] {
+  diag_.BestEffort([&] {
     while (plugin && plugin->CheckSendBuff() > 0) {
       SendItem item;
       if (!plugin->GetSendBuff(item)) break;
-      c_.link.SendRawFrame(item.frame);
+      link_.SendRawFrame(item.frame);
     }
   });
 }

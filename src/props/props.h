@@ -2,15 +2,17 @@
 // The props plug-in as the table sees it: its state, the held props frames and the polling.
 #include <memory>
 
-#include "wire/frame.h"
+#include "link/link.h"
+#include "platform/failure.h"
 #include "platform/props.h"
+#include "wire/frame.h"
 
 namespace orvl {
-class Client;
 
 class Props {
  public:
-  explicit Props(Client& c) : c_(c) {}
+  // The plug-in's frames go out through the link; its failures are skipped and reported.
+  Props(Link& link, const Diagnostics& diag) : link_(link), diag_(diag) {}
 
   // Above 0 once the plug-in is initialised.
   int Prop_GameDllState = 0;
@@ -32,7 +34,8 @@ class Props {
   void CloseDisplay();
 
  private:
-  Client& c_;
+  Link& link_;
+  const Diagnostics& diag_;
 };
 
 }  // namespace orvl

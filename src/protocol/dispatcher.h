@@ -14,6 +14,7 @@ class Client;
 
 class Dispatcher {
  public:
+  // The whole client: table entry, departures and the continuation drive every subsystem.
   explicit Dispatcher(Client& c) : c_(c) {}
 
   // Every decoded frame comes here. False leaves it for later: a departure while departures

@@ -119,7 +119,6 @@ void Dispatcher::ShowWealthMin(bool fonts) {
 
 void Dispatcher::OnProfile(const wire::Received& f) {
   auto& st = c_.st;
-  auto& link = c_.link;
   auto& props = c_.props;
   auto& sc = c_.scene;
   const auto& msg = f.bytes;

@@ -42,6 +42,8 @@ constexpr std::uint32_t SwapRB(std::uint32_t c) {
 
 class Results {
  public:
+  // The whole client: the settlement reads the hand, the props plug-in and the departures
+  // it held back, and writes the records file.
   explicit Results(Client& c);
 
   // ---- settlement ----

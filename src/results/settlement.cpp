@@ -120,7 +120,6 @@ void Results::FillBoardHeads() {
 
 void Results::OnHandResult(const wire::Received& f) {
   auto& st = c_.st;
-  auto& link = c_.link;
   auto& props = c_.props;
   NewHandCheck();
 
@@ -185,7 +184,6 @@ void Results::DrawnSheet() {
 }
 
 void Results::OnSettlement(const wire::Received& f) {
-  auto& link = c_.link;
   NewHandCheck();
   const int i = c_.st.ViewSeat(f.seat);
   auto& items = HuInfo.at(static_cast<std::size_t>(i));

@@ -15,6 +15,8 @@ class Client;
 
 class Sound {
  public:
+  // The whole client: the settings window reads and changes the video switch, the props
+  // plug-in and the bar, besides the sound device.
   explicit Sound(Client& c);
 
   // Sound slots 1..6: background loop, tile drawn/discarded, deal, shuffle, dice, warning.

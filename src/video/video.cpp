@@ -1,6 +1,5 @@
 #include "video/video.h"
 
-#include "client/client.h"
 
 namespace orvl {
 
@@ -16,15 +15,15 @@ void Video::RetryTick() {
 }
 
 void Video::Start() {
-  if (!c_.VideoEnabled) return;
-  c_.BestEffort([&] { c_.ports.video.Socket().Login(c_.params.LoginName); });
+  if (!c_.enabled) return;
+  c_.diag.BestEffort([&] { c_.component.Socket().Login(c_.params.LoginName); });
 }
 
 void Video::Leave() {
-  if (!c_.VideoEnabled) return;
-  auto& sock = c_.ports.video.Socket();
+  if (!c_.enabled) return;
+  auto& sock = c_.component.Socket();
   for (int slot = 1; slot <= 3; ++slot) {
-    c_.BestEffort([&] { sock.Disconnect(slot); });
+    c_.diag.BestEffort([&] { sock.Disconnect(slot); });
     c_.st.custom.at(static_cast<std::size_t>(slot)).name.clear();
   }
 }

@@ -1,11 +1,24 @@
 #pragma once
 // Video links and pictures of the four players.
+#include "client/command_line.h"
+#include "platform/failure.h"
+#include "platform/video.h"
+#include "state/state.h"
+
 namespace orvl {
-class Client;
 
 class Video {
  public:
-  explicit Video(Client& c) : c_(c) {}
+  // The video component, the players' records, the switch from vidiosetting.ini and the
+  // login name it logs in with.
+  struct Deps {
+    VideoComponent& component;
+    TableState& st;
+    const bool& enabled;
+    const LaunchParams& params;
+    const Diagnostics& diag;
+  };
+  explicit Video(Deps deps) : c_(deps) {}
 
   bool RetryFlag = false;
   int RetryCount = 0;
@@ -19,7 +32,7 @@ class Video {
   void Leave();
 
  private:
-  Client& c_;
+  Deps c_;
   int retryTicks_ = 0;
 };
 
