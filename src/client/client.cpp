@@ -19,7 +19,7 @@ Client::Client(Ports p)
       play(*this),
       chat(*this),
       props(link, diagnostics),
-      video({p.video, st, VideoEnabled, params, diagnostics}),
+      video({p.video, st, VideoEnabled, params.LoginName, diagnostics}),
       results(*this),
       windowShell(*this) {
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "client/command_line.h"
-#include "client/ini_file.h"
+#include "state/ini_file.h"
 #include "client/input.h"
 #include "state/state.h"
 #include "wire/frame.h"

@@ -5,21 +5,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/keys.h"
 #include "table/scene.h"
 
 namespace orvl {
-
-enum class MouseButton { Left, Right, Middle };
-
-// Virtual key codes as the lobby's platform numbered them.
-enum Key : int {
-  kKeyBackspace = 8,
-  kKeyReturn = 13,
-  kKeyAlt = 18,
-  kKeyEscape = 27,
-  kKeyF1 = 112,
-  kKeyF6 = 117,
-};
 
 struct ElementHandlers {
   std::function<void(MouseButton, int x, int y)> down;  // x, y inside the element

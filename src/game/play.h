@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "client/input.h"
+#include "platform/keys.h"
 #include "platform/pump_task.h"
 #include "wire/frame.h"
 #include "game/tiles.h"

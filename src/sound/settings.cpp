@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "client/client.h"
-#include "client/ini_file.h"
+#include "state/ini_file.h"
 #include "sound/sound.h"
 
 namespace orvl {

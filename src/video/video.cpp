@@ -16,7 +16,7 @@ void Video::RetryTick() {
 
 void Video::Start() {
   if (!c_.enabled) return;
-  c_.diag.BestEffort([&] { c_.component.Socket().Login(c_.params.LoginName); });
+  c_.diag.BestEffort([&] { c_.component.Socket().Login(c_.loginName); });
 }
 
 void Video::Leave() {

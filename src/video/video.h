@@ -1,6 +1,7 @@
 #pragma once
 // Video links and pictures of the four players.
-#include "client/command_line.h"
+#include <string>
+
 #include "platform/failure.h"
 #include "platform/video.h"
 #include "state/state.h"
@@ -15,7 +16,7 @@ class Video {
     VideoComponent& component;
     TableState& st;
     const bool& enabled;
-    const LaunchParams& params;
+    const std::string& loginName;
     const Diagnostics& diag;
   };
   explicit Video(Deps deps) : c_(deps) {}

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/ini_file.h"
+#include "state/ini_file.h"
 #include "support/fake_platform.h"
 
 namespace orvl::test {

@@ -1,4 +1,4 @@
-#include "client/ini_file.h"
+#include "state/ini_file.h"
 
 #include <fstream>
 #include <optional>
