@@ -35,7 +35,7 @@ ElemId TableView::Add(const std::string& name, Kind kind, Rect r, bool visible) 
 void TableView::InitImageTables() { ids.Fill(s()); }
 
 int TableView::LoadResourceImage(int id, ElemId element) {
-  if (element < 0 || static_cast<std::size_t>(element) >= c_.scene.size()) return 0;
+  (void)c_.scene[element];
   if (!ResourceExists(id)) return 0;
   c_.scene.SetPicture(element, id);
   return 1;

@@ -28,7 +28,7 @@ class TableView {
   // Id tables, filled once the scale is known.
   void InitImageTables();
   // Puts picture `id` on the element: 1, or 0 (the element keeps its picture) when the id
-  // does not exist or the element is unknown.
+  // does not exist.
   int LoadResourceImage(int id, ElemId element);
   // Tile image 0..135 gets sprite 0..181 and is shown; out-of-range arguments do nothing.
   void SetTileSprite(int image, int sprite);
