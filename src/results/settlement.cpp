@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "client/client.h"
-#include "protocol/elements.h"
 #include "protocol/routes.h"
 #include "results/results.h"
 #include "wire/gbk.h"
@@ -224,7 +223,7 @@ void Results::Settle() {
     for (std::size_t k = 0; k < title.size(); ++k)
       title[k] = static_cast<std::uint8_t>(it[31 + k] & 0xFF);
     st.userinfo[i].title = text::DoubleBytePairs(title);
-    elements::Caption(sc, elements::Indexed("Level", static_cast<int>(i)), st.userinfo[i].title);
+    sc.SetCaption(c_.view.Level[i], st.userinfo[i].title);
   }
   const bool allZero = std::all_of(HandScore.begin(), HandScore.end(), [](double v) { return v == 0; });
 
@@ -275,8 +274,8 @@ void Results::Settle() {
   }
 
   // 6. Accounts and the multipliers.
-  const long long wealth = ParseNumber(elements::CaptionOf(sc, "lbwealth"));
-  const long long dice = ParseNumber(elements::CaptionOf(sc, "lblDifen"));
+  const long long wealth = ParseNumber(sc[c_.view.lbwealth].caption);
+  const long long dice = ParseNumber(sc[c_.view.lblDifen].caption);
   const bool wealthOn = st.isWealthMutiple != 0 && wealth != 0;
   const bool diceOn = DiceDoubling != 0 && dice != 0;
   for (int i = 0; i < 4; ++i) {
@@ -349,7 +348,7 @@ void Results::Settle() {
   for (int i = 0; i < 4; ++i) {
     const auto ii = static_cast<std::size_t>(i);
     const std::string cur = Currency(i);
-    elements::Caption(sc, elements::Indexed("Cash", i), std::to_string(st.userinfo[ii].coins) + cur);
+    sc.SetCaption(c_.view.Cash[ii], std::to_string(st.userinfo[ii].coins) + cur);
     AddLine(i + 4, "最终分：" + sheet::Num(HandScore[ii]) + cur);
     sc[hero.Grade[ii]].lines.push_back(sheet::RightAlign(sheet::Num(HandScore[ii]), 9) + cur);
     sc.SetCaption(hero.sumScore[ii], sheet::Num(MatchTotal[ii]) + cur);
@@ -400,7 +399,7 @@ void Results::SettleDrawn() {
       PropScore[kk] = 0;
       PropScoreText[kk].clear();
     }
-    elements::Caption(sc, elements::Indexed("Cash", k), std::to_string(st.userinfo[kk].coins) + "金币");
+    sc.SetCaption(c_.view.Cash[kk], std::to_string(st.userinfo[kk].coins) + "金币");
     AddLine(k + 4, "最终分：" + sheet::Num(HandScore[kk]) + "金币");
     sc[hero.Grade[kk]].lines.push_back(sheet::RightAlign(sheet::Num(HandScore[kk]), 9) + "金币");
     sc.SetCaption(hero.sumScore[kk], sheet::Num(MatchTotal[kk]) + "金币");
@@ -430,10 +429,13 @@ void Results::ContinuePrompt() {
   if (st.IsSpectator) return;
   c_.link.StartContinueCountdown();
   c_.dispatcher.Countdown = kCountdownSeconds;
-  elements::Caption(sc, "Number", std::to_string(kCountdownSeconds));
-  if (auto id = sc.Find("Number"); id != table::kNoElem) sc[id].foreColor = kGreen;
-  elements::Show(sc, "Number", true, true);
-  elements::Show(sc, "Time_Img", true, true);
+  const auto& view = c_.view;
+  sc.SetCaption(view.Number, std::to_string(kCountdownSeconds));
+  sc[view.Number].foreColor = kGreen;
+  for (table::ElemId id : {view.Number, view.Time_Img}) {
+    sc.Show(id);
+    sc.BringToFront(id);
+  }
 }
 
 }  // namespace orvl
