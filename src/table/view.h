@@ -101,7 +101,8 @@ class TableView {
   void ShowChatButton(bool blinkPicture);
   // The wealth multiple display; hiding it also resets its caption to "0".
   void ShowWealth(bool shown);
-  // The element of tile image i (0..135), or kNoElem.
+  // The element of tile image i (0..135), or kNoElem for an index outside that range (a
+  // slot or discard without a tile holds -1).
   ElemId TileImage(int i) const;
 
   double s() const;  // the table scale
@@ -109,7 +110,8 @@ class TableView {
 
   ImageIds ids;
 
-  // Elements, by the names of the table.
+  // Elements, by the names of the table. All are made by the two layout steps of start-up,
+  // except ImgKuang[0]: the own seat has no video box.
   ElemId Pic1 = kNoElem;
   std::array<ElemId, kTileImages> MJ_Image{};
   std::array<ElemId, 4> Tou{}, Nid{}, Cash{}, Level{}, OK{}, PicLocal{}, ImgShow{}, ImgKuang{};

@@ -20,7 +20,6 @@ void WindowShell::Setup() {
   auto& v = c_.view;
   for (int k = 0; k < 9; ++k) {
     auto id = v.AnNiu.at(static_cast<std::size_t>(k));
-    if (id == table::kNoElem) continue;
     c_.scene[id].tooltip = kTooltips[k];
     c_.scene[id].cursor = table::Cursor::Hand;
     c_.input.On(id, {.down = [this, k](MouseButton b, int, int) {
@@ -28,24 +27,21 @@ void WindowShell::Setup() {
                      },
                      .enter = [this, k] { BarHover(k); }});
   }
-  if (v.Pic1 != table::kNoElem) {
-    c_.input.On(v.Pic1, {.down = [this](MouseButton b, int, int) {
-                           if (b == MouseButton::Left) HidePopups(true);
-                         },
-                         .up = [this](MouseButton b) {
-                           if (b == MouseButton::Right) c_.play.OnRightPass();
-                         },
-                         .enter = [this] {
-                           c_.BestEffort([&] { UnlightBar(); });
-                           c_.BestEffort([&] {
-                             if (hideInformation) hideInformation();
-                           });
-                         }});
-  }
+  c_.input.On(v.Pic1, {.down = [this](MouseButton b, int, int) {
+                         if (b == MouseButton::Left) HidePopups(true);
+                       },
+                       .up = [this](MouseButton b) {
+                         if (b == MouseButton::Right) c_.play.OnRightPass();
+                       },
+                       .enter = [this] {
+                         c_.BestEffort([&] { UnlightBar(); });
+                         c_.BestEffort([&] {
+                           if (hideInformation) hideInformation();
+                         });
+                       }});
   // The information card follows the pointer over a seat's portrait and labels.
   for (std::size_t i = 0; i < 4; ++i) {
     for (auto id : {v.Tou[i], v.Nid[i], v.Cash[i], v.Level[i]}) {
-      if (id == table::kNoElem) continue;
       c_.input.On(id, {.enter = [this, i] {
                     c_.BestEffort([&] { c_.results.ShowInformation(static_cast<int>(i)); });
                   }});
@@ -177,10 +173,8 @@ void WindowShell::StartOrContinue() {
   if (v.AnNiuPressed.at(2)) return;
   st.FreshMatch = false;
   v.LoadResourceImage(v.ids.AnNiuIds.at(6), v.AnNiu.at(2));
-  if (v.OK[0] != table::kNoElem) {
-    c_.scene.Show(v.OK[0]);
-    c_.scene.BringToFront(v.OK[0]);
-  }
+  c_.scene.Show(v.OK[0]);
+  c_.scene.BringToFront(v.OK[0]);
   c_.link.ContinueRunning = false;
   c_.scene.Hide(v.Time_Img);
   c_.scene.Hide(v.Number);
