@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/input.h"
 #include "table/scene.h"
 #include "table_fixture.h"
 
@@ -37,6 +38,9 @@ TEST(SceneHandles, HandleNeverMadeIsRefused) {
     EXPECT_THROW(sc.BringToFront(bad), std::logic_error);
     EXPECT_THROW(sc.SendToBack(bad), std::logic_error);
   }
+  // Handlers for an element never made would never run.
+  Input input(sc);
+  EXPECT_THROW(input.On(ElemId{}, {.enter = [] {}}), std::logic_error);
   // Nothing was touched on the way to the error.
   EXPECT_EQ(sc.Dump(), before);
   EXPECT_EQ(sc.version(), version);
