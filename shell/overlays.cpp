@@ -38,7 +38,7 @@ void Overlays::Sync(const table::Scene& scene, Client* client) {
         auto* edit = new QLineEdit(parent_);
         edit->setFrame(false);
         edit->installEventFilter(this);
-        edit->setProperty("orvlElem", id);
+        edit->setProperty("orvlElem", id.index());
         connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& t) {
           if (client_) client_->OnTextChanged(id, t.toStdString());
         });
@@ -47,7 +47,7 @@ void Overlays::Sync(const table::Scene& scene, Client* client) {
         auto* lw = new QListWidget(parent_);
         lw->setFrameShape(QFrame::NoFrame);
         lw->installEventFilter(this);
-        lw->setProperty("orvlElem", id);
+        lw->setProperty("orvlElem", id.index());
         lw->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         lw->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         connect(lw, &QListWidget::currentRowChanged, this, [this, id](int row) {
@@ -112,12 +112,12 @@ bool Overlays::eventFilter(QObject* watched, QEvent* event) {
   if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && client_ &&
       qobject_cast<QLineEdit*>(watched)) {
     const auto id = watched->property("orvlElem");
-    if (id.isValid()) client_->OnTextFocus(id.toInt(), type == QEvent::FocusIn);
+    if (id.isValid()) client_->OnTextFocus(table::ElemId(id.toInt()), type == QEvent::FocusIn);
   }
   if (type == QEvent::KeyPress && client_ && qobject_cast<QListWidget*>(watched)) {
     auto* ke = static_cast<QKeyEvent*>(event);
     if (const int vk = VirtualKey(ke->key()))
-      client_->OnListKey(watched->property("orvlElem").toInt(), vk,
+      client_->OnListKey(table::ElemId(watched->property("orvlElem").toInt()), vk,
                          ke->modifiers() & Qt::AltModifier);
     return QObject::eventFilter(watched, event);
   }
@@ -128,7 +128,9 @@ bool Overlays::eventFilter(QObject* watched, QEvent* event) {
         (vk >= kKeyF1 && vk <= kKeyF1 + 11)) {
       auto* edit = qobject_cast<QLineEdit*>(watched);
       const QString before = edit ? edit->text() : QString();
-      if (edit) client_->OnTextCaret(edit->property("orvlElem").toInt(), CaretInChars(*edit));
+      if (edit)
+        client_->OnTextCaret(table::ElemId(edit->property("orvlElem").toInt()),
+                             CaretInChars(*edit));
       client_->OnKeyDown(vk, ke->modifiers() & Qt::AltModifier);
       // Enter and Escape belong to the table; Backspace still edits the line unless the
       // table already changed it.

@@ -12,6 +12,10 @@ namespace orvl {
 class Client;
 }
 
+namespace orvl::table {
+inline size_t qHash(ElemId id, size_t seed = 0) noexcept { return ::qHash(id.index(), seed); }
+}  // namespace orvl::table
+
 namespace orvl::shell {
 
 class Overlays : public QObject {

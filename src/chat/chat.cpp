@@ -44,14 +44,11 @@ std::string Replace(std::string s, std::string_view what, std::string_view with,
 // ---- sending -----------------------------------------------------------------------------
 
 std::string Chat::BoxText() const {
-  const auto box = c_.view.Chat;
-  return box == table::kNoElem ? std::string() : c_.scene[box].caption;
+  return c_.scene[c_.view.Chat].caption;
 }
 
 void Chat::SetBoxText(std::string text) {
-  const auto box = c_.view.Chat;
-  if (box == table::kNoElem) return;
-  c_.scene.SetCaption(box, std::move(text));
+  c_.scene.SetCaption(c_.view.Chat, std::move(text));
   ChatCaret = -1;  // a text set by the table leaves the caret at its end
 }
 
@@ -86,10 +83,9 @@ void Chat::SendChat(bool rateLimited) {
   if (c_.st.IsSpectator) return;
   std::string message;
   if (rateLimited) {
-    if (History != table::kNoElem && c_.scene[History].lines.size() > kHistoryLimit)
-      ClearHistory();
+    if (c_.scene[History].lines.size() > kHistoryLimit) ClearHistory();
     if (!ChatReady) {
-      if (!BoxText().empty() && History != table::kNoElem) {
+      if (!BoxText().empty()) {
         c_.scene[History].lines.push_back(kTooFast);
         c_.scene.MarkDirty();
       }
@@ -137,8 +133,7 @@ void Chat::StartWhisper(int v) {
 
 bool Chat::OnKey(int key, bool alt) {
   if (!ChatHasFocus) return false;
-  if (History != table::kNoElem && c_.scene[History].lines.size() > kHistoryLimit)
-    ClearHistory();
+  if (c_.scene[History].lines.size() > kHistoryLimit) ClearHistory();
   if (key == kKeyReturn) {
     SendChat();
     return true;
@@ -159,9 +154,8 @@ bool Chat::OnKey(int key, bool alt) {
 }
 
 void Chat::SendPhrase(int list, int index) {
-  const table::ElemId id = list == 1 ? List1 : list == 2 ? List2 : table::kNoElem;
-  if (id == table::kNoElem) return;
-  const auto& lines = c_.scene[id].lines;
+  if (list != 1 && list != 2) return;
+  const auto& lines = c_.scene[list == 1 ? List1 : List2].lines;
   if (index < 0 || static_cast<std::size_t>(index) >= lines.size()) return;
   const std::string phrase = lines[static_cast<std::size_t>(index)];
   const int voice = list == 2 ? index + 1 : 0;
@@ -212,7 +206,6 @@ void Chat::ReceiveChat(int seat, const std::string& text, int voiceFlag, int let
 void Chat::AddSysLine(const std::string& line, bool cut) {
   const std::string t = cut ? text::LeftChars(line, kStatusChars) : line;
   const auto& sys = c_.view.Sysmsg;
-  if (sys[0] == table::kNoElem || sys[1] == table::kNoElem) return;
   auto textOf = [&](int i) {
     const auto& lines = c_.scene[sys[static_cast<std::size_t>(i)]].lines;
     return lines.empty() ? std::string() : lines.front();
@@ -245,7 +238,6 @@ std::vector<std::string> WrapLines(std::string_view s, int width) {
 }
 
 void Chat::AddWrapped(table::ElemId list, std::string_view s, int width) {
-  if (list == table::kNoElem) return;
   auto& e = c_.scene[list];
   for (auto& l : WrapLines(s, width)) e.lines.push_back(std::move(l));
   // The shell shows a list whose lines changed scrolled to its end.
@@ -260,7 +252,6 @@ void Chat::ResetOnLeave() {
 }
 
 void Chat::ClearHistory() {
-  if (History == table::kNoElem) return;
   c_.scene[History].lines.clear();
   c_.scene[History].selected = -1;
   c_.scene.MarkDirty();

@@ -87,7 +87,7 @@ class Chat {
   table::ElemId List1 = table::kNoElem, List2 = table::kNoElem, PhraseClose = table::kNoElem;
 
  private:
-  // Text of the chat box (empty when the table has none yet).
+  // Text of the chat box.
   std::string BoxText() const;
   void SetBoxText(std::string text);
   void Focus();

@@ -83,7 +83,7 @@ void Chat::CreateWindows() {
   // The table's elements that open the windows or start a whisper, and the bar's hooks.
   const auto& v = c_.view;
   auto onTable = [&](table::ElemId id, std::function<void()> f) {
-    if (id != table::kNoElem) in.On(id, onDown(std::move(f)));
+    in.On(id, onDown(std::move(f)));
   };
   onTable(v.Lbchat, [this] { ToggleHistory(); });
   onTable(v.imgword1, [this] { TogglePhrases(1); });
@@ -100,9 +100,7 @@ void Chat::CreateWindows() {
   };
   in.textChanged = [this, next = std::move(in.textChanged)](table::ElemId box,
                                                             const std::string& t) {
-    if (box == c_.view.Chat && History != table::kNoElem &&
-        c_.scene[History].lines.size() > 100)
-      ClearHistory();
+    if (box == c_.view.Chat && c_.scene[History].lines.size() > 100) ClearHistory();
     if (next) next(box, t);
   };
   in.textFocus = [this, next = std::move(in.textFocus)](table::ElemId box, bool focused) {
@@ -122,7 +120,6 @@ void Chat::CreateWindows() {
 }
 
 void Chat::LoadPhrases() {
-  if (List1 == table::kNoElem) return;
   classIniFile ini;
   ini.INIFileName = c_.ProgramFile("chat.ini");
   const classIniFile::Batch once(ini);

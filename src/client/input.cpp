@@ -18,6 +18,7 @@ void Chain(F& first, F second) {
 }  // namespace
 
 void Input::On(table::ElemId id, ElementHandlers h) {
+  (void)scene_[id];  // handlers on an element never made would never run
   auto& e = handlers_[id];
   Chain(e.down, std::move(h.down));
   Chain(e.up, std::move(h.up));

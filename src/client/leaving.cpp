@@ -72,8 +72,8 @@ void Client::LoginAgain() {
   }
   view.AnNiuPressed.at(2) = false;
   view.LoadResourceImage(view.ids.AnNiuIds.at(4), view.AnNiu.at(2));
-  if (view.Time_Img != table::kNoElem) scene.Hide(view.Time_Img);
-  if (view.Number != table::kNoElem) scene.Hide(view.Number);
+  scene.Hide(view.Time_Img);
+  scene.Hide(view.Number);
 }
 
 void Client::LeaveTable() {

@@ -20,7 +20,6 @@ void WindowShell::Setup() {
   auto& v = c_.view;
   for (int k = 0; k < 9; ++k) {
     auto id = v.AnNiu.at(static_cast<std::size_t>(k));
-    if (id == table::kNoElem) continue;
     c_.scene[id].tooltip = kTooltips[k];
     c_.scene[id].cursor = table::Cursor::Hand;
     c_.input.On(id, {.down = [this, k](MouseButton b, int, int) {
@@ -28,24 +27,21 @@ void WindowShell::Setup() {
                      },
                      .enter = [this, k] { BarHover(k); }});
   }
-  if (v.Pic1 != table::kNoElem) {
-    c_.input.On(v.Pic1, {.down = [this](MouseButton b, int, int) {
-                           if (b == MouseButton::Left) HidePopups(true);
-                         },
-                         .up = [this](MouseButton b) {
-                           if (b == MouseButton::Right) c_.play.OnRightPass();
-                         },
-                         .enter = [this] {
-                           c_.BestEffort([&] { UnlightBar(); });
-                           c_.BestEffort([&] {
-                             if (hideInformation) hideInformation();
-                           });
-                         }});
-  }
+  c_.input.On(v.Pic1, {.down = [this](MouseButton b, int, int) {
+                         if (b == MouseButton::Left) HidePopups(true);
+                       },
+                       .up = [this](MouseButton b) {
+                         if (b == MouseButton::Right) c_.play.OnRightPass();
+                       },
+                       .enter = [this] {
+                         c_.BestEffort([&] { UnlightBar(); });
+                         c_.BestEffort([&] {
+                           if (hideInformation) hideInformation();
+                         });
+                       }});
   // The information card follows the pointer over a seat's portrait and labels.
   for (std::size_t i = 0; i < 4; ++i) {
     for (auto id : {v.Tou[i], v.Nid[i], v.Cash[i], v.Level[i]}) {
-      if (id == table::kNoElem) continue;
       c_.input.On(id, {.enter = [this, i] {
                     c_.BestEffort([&] { c_.results.ShowInformation(static_cast<int>(i)); });
                   }});
@@ -94,34 +90,30 @@ void WindowShell::PropsBankClosed() {
     c_.BestEffort([&] { props.plugin->setbankstate(2); });
 }
 
-bool WindowShell::FormShown(std::string_view name) const {
-  int f = c_.scene.FindForm(name);
-  return f >= 0 && c_.scene.form(f).visible;
-}
+bool WindowShell::FormShown(int form) const { return c_.scene.form(form).visible; }
 
-void WindowShell::ShowForm(std::string_view name, bool shown) {
-  int f = c_.scene.FindForm(name);
-  if (f < 0) return;
-  c_.scene.form(f).visible = shown;
+void WindowShell::ShowForm(int form, bool shown) {
+  c_.scene.form(form).visible = shown;
   c_.scene.MarkDirty();
 }
 
-bool WindowShell::ToggleForm(std::string_view name) {
-  const bool show = !FormShown(name);
-  ShowForm(name, show);
+bool WindowShell::ToggleForm(int form) {
+  const bool show = !FormShown(form);
+  ShowForm(form, show);
   return show;
 }
 
 void WindowShell::HidePopups(bool includingExit) {
-  for (const char* f : {"frmChat", "frmHuifu", "frmScore", "frmHero", "frmSetting"})
+  for (int f : {c_.chat.frmChat, c_.chat.frmPhrase, c_.results.score.form, c_.results.hero.form,
+                c_.sound.frmSetting})
     ShowForm(f, false);
-  if (includingExit) ShowForm("frmExit", false);
+  if (includingExit) ShowForm(c_.frmExit, false);
 }
 
 void WindowShell::ToggleExitDialog() {
   PropsBankClosed();
-  if (FormShown("frmExit")) {
-    ShowForm("frmExit", false);
+  if (FormShown(c_.frmExit)) {
+    ShowForm(c_.frmExit, false);
   } else {
     c_.OpenExitDialog();
   }
@@ -142,7 +134,9 @@ void WindowShell::BarClick(int k) {
       break;
     case 4:
       c_.ports.window.Minimize();
-      for (const char* f : {"frmHero", "frmScore", "frmChat", "frmSetting"}) ShowForm(f, false);
+      for (int f : {c_.results.hero.form, c_.results.score.form, c_.chat.frmChat,
+                    c_.sound.frmSetting})
+        ShowForm(f, false);
       HideKey();
       break;
     case 5:
@@ -162,8 +156,8 @@ void WindowShell::BarClick(int k) {
 void WindowShell::StartOrContinue() {
   auto& st = c_.st;
   auto& v = c_.view;
-  ShowForm("frmHero", false);
-  ShowForm("frmScore", false);
+  ShowForm(c_.results.hero.form, false);
+  ShowForm(c_.results.score.form, false);
   if (st.GameOverShown) {
     c_.ResetOnLeave();
     if (c_.ports.lobby.Exists(c_.LobbyTitle)) {
@@ -177,10 +171,8 @@ void WindowShell::StartOrContinue() {
   if (v.AnNiuPressed.at(2)) return;
   st.FreshMatch = false;
   v.LoadResourceImage(v.ids.AnNiuIds.at(6), v.AnNiu.at(2));
-  if (v.OK[0] != table::kNoElem) {
-    c_.scene.Show(v.OK[0]);
-    c_.scene.BringToFront(v.OK[0]);
-  }
+  c_.scene.Show(v.OK[0]);
+  c_.scene.BringToFront(v.OK[0]);
   c_.dispatcher.ContinueBeat.running = false;
   c_.scene.Hide(v.Time_Img);
   c_.scene.Hide(v.Number);
@@ -193,8 +185,8 @@ void WindowShell::HideKey() {
   // The window's own F1: hide and let the lobby come back.
   c_.st.Hidden = true;
   if (hideInformation) hideInformation();
-  ShowForm("frmChat", false);
-  ShowForm("frmHuifu", false);
+  ShowForm(c_.chat.frmChat, false);
+  ShowForm(c_.chat.frmPhrase, false);
   c_.ports.window.Minimize();
   c_.MinimizeLobby();
 }
@@ -203,7 +195,8 @@ void WindowShell::F1OnSurface() {
   auto& st = c_.st;
   st.Hidden = true;
   if (hideInformation) hideInformation();
-  for (const char* f : {"frmChat", "frmSetting", "frmExit", "frmHero", "frmScore"})
+  for (int f : {c_.chat.frmChat, c_.sound.frmSetting, c_.frmExit, c_.results.hero.form,
+                c_.results.score.form})
     ShowForm(f, false);
   auto& props = c_.props;
   if (props.Prop_GameDllState > 0 && props.plugin)
@@ -255,10 +248,7 @@ void WindowShell::CloseButtonClicked() { BarClick(8); }
 
 void WindowShell::MinimiseButtonClicked() { c_.ports.window.Minimize(); }
 
-void WindowShell::CaptionDragStarted() {
-  for (const char* f : {"frmChat", "frmHuifu", "frmScore", "frmHero", "frmSetting"})
-    ShowForm(f, false);
-}
+void WindowShell::CaptionDragStarted() { HidePopups(false); }
 
 void WindowShell::WindowRestored() {
   auto& st = c_.st;

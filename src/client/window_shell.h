@@ -33,10 +33,10 @@ class WindowShell {
 
   bool KeyDown(int key, bool alt);
 
-  // Small windows by name: toggled, shown, hidden (missing ones are skipped).
-  bool ToggleForm(std::string_view name);
-  void ShowForm(std::string_view name, bool shown);
-  bool FormShown(std::string_view name) const;
+  // Small windows by the index their owner keeps: toggled, shown, hidden.
+  bool ToggleForm(int form);
+  void ShowForm(int form, bool shown);
+  bool FormShown(int form) const;
 
   bool CaptionHover = false;
   bool AltDown = false, CDown = false;

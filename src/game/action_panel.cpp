@@ -23,54 +23,48 @@ void Play::RegisterPanelInput() {
     };
   };
   for (int k = 0; k < 5; ++k)
-    if (const auto e = view.Operation.at(static_cast<std::size_t>(k)); e != table::kNoElem)
-      c_.input.On(e, {.down = left([this, k] { OnActionButton(k); })});
+    c_.input.On(view.Operation.at(static_cast<std::size_t>(k)),
+                {.down = left([this, k] { OnActionButton(k); })});
   for (int i = 0; i < 6; ++i)
-    if (const auto e = view.Chi.at(static_cast<std::size_t>(i)); e != table::kNoElem)
-      c_.input.On(e, {.down = left([this, i] { OnChiChoice(i); })});
+    c_.input.On(view.Chi.at(static_cast<std::size_t>(i)),
+                {.down = left([this, i] { OnChiChoice(i); })});
   for (int i = 0; i < 5; ++i)
-    if (const auto e = view.Gang.at(static_cast<std::size_t>(i)); e != table::kNoElem)
-      c_.input.On(e, {.down = left([this, i] { OnGangChoice(i); })});
+    c_.input.On(view.Gang.at(static_cast<std::size_t>(i)),
+                {.down = left([this, i] { OnGangChoice(i); })});
 }
 
 void Play::GreyButtons() {
   auto& view = c_.view;
   for (int k = 0; k < 5; ++k) {
     const auto e = view.Operation.at(static_cast<std::size_t>(k));
-    if (e == table::kNoElem) continue;
     c_.scene[e].enabled = false;
     view.LoadResourceImage(table::ImageIds::At(view.ids.OperationIds, 3 * k), e);
   }
 }
 
 void Play::HideButtons(std::initializer_list<int> ks) {
-  for (int k : ks)
-    if (const auto e = c_.view.Operation.at(static_cast<std::size_t>(k)); e != table::kNoElem)
-      c_.scene.Hide(e);
+  for (int k : ks) c_.scene.Hide(c_.view.Operation.at(static_cast<std::size_t>(k)));
 }
 
 // The turn timer again, where it stands, at `seconds`.
 void Play::RestartTimer(int seconds) {
   auto& sc = c_.scene;
-  const auto t = c_.view.Time_Img;
   TurnCountdown = seconds;
-  const auto r = t == table::kNoElem ? table::Rect{} : sc[t].rect;
+  const auto r = sc[c_.view.Time_Img].rect;
   ShowTimer(r.x, r.y);
-  if (c_.view.Number != table::kNoElem) sc[c_.view.Number].foreColor = kGreen;
+  sc[c_.view.Number].foreColor = kGreen;
 }
 
 void Play::HideChoices() {
   auto& sc = c_.scene;
-  for (auto e : c_.view.Chi)
-    if (e != table::kNoElem) {
-      sc[e].enabled = false;
-      sc.Hide(e);
-    }
-  for (auto e : c_.view.Gang)
-    if (e != table::kNoElem) {
-      sc[e].enabled = false;
-      sc.Hide(e);
-    }
+  for (auto e : c_.view.Chi) {
+    sc[e].enabled = false;
+    sc.Hide(e);
+  }
+  for (auto e : c_.view.Gang) {
+    sc[e].enabled = false;
+    sc.Hide(e);
+  }
 }
 
 void Play::OnActionButton(int k) {
@@ -167,16 +161,15 @@ void Play::ShowChiChoices(TileCode discard) {
     SendChi(ChiChoices[0], ChiChoices[1]);
     return;
   }
-  for (int k = 1; k < 5; ++k)
-    if (const auto e = view.Operation.at(static_cast<std::size_t>(k)); e != table::kNoElem) {
-      sc.Hide(e);
-      sc[e].enabled = false;
-    }
+  for (int k = 1; k < 5; ++k) {
+    const auto e = view.Operation.at(static_cast<std::size_t>(k));
+    sc.Hide(e);
+    sc[e].enabled = false;
+  }
   const int w = view.Scaled(0.8 * 48), h = view.Scaled(0.8 * 78);
   const auto op0 = sc[view.Operation[0]].rect, op1 = sc[view.Operation[1]].rect;
   for (int i = 0; i < ChiChoiceCount; ++i) {
     const auto e = view.Chi.at(static_cast<std::size_t>(i));
-    if (e == table::kNoElem) continue;
     const int sprite = table::FaceSprite(4, CodeAt(me, ChiChoices.at(static_cast<std::size_t>(i))));
     view.LoadResourceImage(table::ImageIds::At(view.ids.TileIds, sprite), e);
     sc.Place(e, {table::Round(op1.x + 0.8 * 48 * view.s() * (i % 2)),
@@ -194,7 +187,7 @@ void Play::OnChiChoice(int index) {
   c_.play.TurnBeat.running = false;  // the clock stays up until the next turn notice
   const int first = index % 2 ? index - 1 : index;
   HideChoices();
-  if (c_.view.Operation[0] != table::kNoElem) c_.scene.Hide(c_.view.Operation[0]);
+  c_.scene.Hide(c_.view.Operation[0]);
   SendChi(ChiChoices.at(static_cast<std::size_t>(first)), ChiChoices.at(static_cast<std::size_t>(first + 1)));
 }
 
@@ -274,7 +267,6 @@ void Play::ShowGangChoices() {
   const auto op0 = sc[view.Operation[0]].rect, op3 = sc[view.Operation[3]].rect;
   for (int k = 0; k < GangChoiceCount; ++k) {
     const auto e = view.Gang.at(static_cast<std::size_t>(k));
-    if (e == table::kNoElem) continue;
     const int sprite = table::FaceSprite(4, CodeAt(me, GangChoices.at(static_cast<std::size_t>(k))));
     view.LoadResourceImage(table::ImageIds::At(view.ids.TileIds, sprite), e);
     sc.Place(e, {op3.x, table::Round(op0.y - 0.8 * 78 * view.s() * k), w, h});
@@ -326,7 +318,7 @@ void Play::OnGangChoice(int index) {
 void Play::OnRightPass(bool fromTile) {
   auto& sc = c_.scene;
   const auto pass = c_.view.Operation[4];
-  if (!c_.st.LoggedIn || pass == table::kNoElem || !sc[pass].visible) return;
+  if (!c_.st.LoggedIn || !sc[pass].visible) return;
   if (!fromTile && ActionState != 0) return;
   const int before = ActionState;
   ActionState = 2;

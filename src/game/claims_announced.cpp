@@ -148,11 +148,10 @@ void Play::AnnounceClaim(int m, int sub, TileCode t3) {
   auto& sc = c_.scene;
   const auto k = static_cast<std::size_t>(m - 1);
   const auto bubble = view.Speak.at(k);
-  if (bubble == table::kNoElem) return;
   if (m == 1) {
     sc.Move(bubble, view.Scaled(8), view.Scaled(280));
   } else if (m == 2) {
-    const auto tou = view.Tou[2] == table::kNoElem ? table::Rect{} : sc[view.Tou[2]].rect;
+    const auto tou = sc[view.Tou[2]].rect;
     sc.Move(bubble, table::Round(tou.x + 0.8 * tou.w - 60 * view.s()),
             table::Round(tou.y + 0.8 * tou.h + 65 * view.s()));
   } else {
@@ -172,21 +171,19 @@ void Play::AnnounceClaim(int m, int sub, TileCode t3) {
     case kHu: word = 7, tail = "09.wav"; break;
     default: break;
   }
-  if (view.Words != table::kNoElem) {
-    const auto b = sc[bubble].rect;
-    sc.Move(view.Words, table::Round(b.x + 0.17 * b.w), table::Round(b.y + 0.24 * b.h));
-    if (word >= 0) {
-      view.LoadResourceImage(table::ImageIds::At(view.ids.WordsIds, word), view.Words);
-      sc.Show(view.Words);
-      sc.BringToFront(view.Words);
-    } else {
-      sc.Hide(view.Words);  // an unknown claim has a bubble but no word
-    }
+  const auto b = sc[bubble].rect;
+  sc.Move(view.Words, table::Round(b.x + 0.17 * b.w), table::Round(b.y + 0.24 * b.h));
+  if (word >= 0) {
+    view.LoadResourceImage(table::ImageIds::At(view.ids.WordsIds, word), view.Words);
+    sc.Show(view.Words);
+    sc.BringToFront(view.Words);
+  } else {
+    sc.Hide(view.Words);  // an unknown claim has a bubble but no word
   }
   if (word >= 0) c_.sound.PlayVoice(c_.sound.VoiceFile(m, tail));
   c_.view.BubbleShown.Set();
   for (std::size_t j = 0; j < 3; ++j)
-    if (j != k && view.Speak.at(j) != table::kNoElem) sc.Hide(view.Speak.at(j));
+    if (j != k) sc.Hide(view.Speak.at(j));
 }
 
 void Play::OtherChiPeng(int m, bool peng, const std::array<TileCode, 3>& t) {

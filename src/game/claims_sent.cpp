@@ -127,7 +127,6 @@ void Play::CloseActionPanel() {
   auto& view = c_.view;
   for (int k = 0; k < 5; ++k) {
     const auto e = view.Operation.at(static_cast<std::size_t>(k));
-    if (e == table::kNoElem) continue;
     c_.scene[e].enabled = false;
     c_.scene.Hide(e);
     view.LoadResourceImage(table::ImageIds::At(view.ids.OperationIds, 3 * k), e);

@@ -21,7 +21,6 @@ void Play::RegisterTileInput() {
   RegisterPanelInput();
   for (int i = 0; i < table::kTileImages; ++i) {
     const auto id = c_.view.TileImage(i);
-    if (id == table::kNoElem) continue;
     c_.input.On(id, {.down = [this, i](MouseButton b, int, int) {
                        c_.BestEffort([&] { OnTileMouseDown(i, b); });
                      },
@@ -60,12 +59,10 @@ void Play::OnHandStart(const wire::Received& f) {
   }
 
   DiceDoubling = f.bytes.at(18);
-  auto shown = [&](table::ElemId e, bool on) {
-    if (e != table::kNoElem) sc.Show(e, on);
-  };
+  auto shown = [&](table::ElemId e, bool on) { sc.Show(e, on); };
   if (DiceDoubling != 0) {
     DiceMultiple = d[2] + d[3];
-    if (view.lblDifen != table::kNoElem) sc.SetCaption(view.lblDifen, std::to_string(DiceMultiple));
+    sc.SetCaption(view.lblDifen, std::to_string(DiceMultiple));
     shown(view.lblDifen, true);
     shown(view.imgBeishu, true);
     for (std::size_t k = 0; k < 2; ++k) {
@@ -91,14 +88,12 @@ void Play::OnHandStart(const wire::Received& f) {
   }
 
   for (auto e : {view.ZhiNan, view.Host, view.Zhuang}) {
-    if (e == table::kNoElem) continue;
     sc.Show(e);
     sc.BringToFront(e);
   }
   SeenCounts = {};
   for (int k = 0; k < 5; ++k) {
     const auto e = view.Operation.at(static_cast<std::size_t>(k));
-    if (e == table::kNoElem) continue;
     sc.Hide(e);
     sc[e].enabled = false;
     view.LoadResourceImage(table::ImageIds::At(view.ids.OperationIds, 3 * k), e);

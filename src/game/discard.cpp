@@ -151,21 +151,19 @@ void Play::OnDiscard(const wire::Received& f) {
   if (info.value[0] == 3 && v >= 1 && v <= 3) {
     const auto k = static_cast<std::size_t>(v - 1);
     const auto bubble = view.tsSpeak.at(k);
-    if (bubble != table::kNoElem) {
-      view.LoadResourceImage(table::ImageIds::At(view.ids.FollowIds, v - 1), bubble);
-      if (v == 1) {
-        sc.Move(bubble, view.Scaled(8), view.Scaled(280));
-      } else if (v == 2) {
-        const auto tou = view.Tou[2] == table::kNoElem ? table::Rect{} : sc[view.Tou[2]].rect;
-        sc.Move(bubble, table::Round(tou.x + 0.8 * tou.w), table::Round(tou.y + 0.8 * tou.h));
-      } else {
-        sc.Move(bubble, view.Scaled(936), view.Scaled(280));
-      }
-      if (view.Speak.at(k) != table::kNoElem) sc.Hide(view.Speak.at(k));
-      sc.BringToFront(bubble);
-      sc.Show(bubble);
-      c_.view.BubbleShown.Set();
+    view.LoadResourceImage(table::ImageIds::At(view.ids.FollowIds, v - 1), bubble);
+    if (v == 1) {
+      sc.Move(bubble, view.Scaled(8), view.Scaled(280));
+    } else if (v == 2) {
+      const auto tou = sc[view.Tou[2]].rect;
+      sc.Move(bubble, table::Round(tou.x + 0.8 * tou.w), table::Round(tou.y + 0.8 * tou.h));
+    } else {
+      sc.Move(bubble, view.Scaled(936), view.Scaled(280));
     }
+    sc.Hide(view.Speak.at(k));
+    sc.BringToFront(bubble);
+    sc.Show(bubble);
+    c_.view.BubbleShown.Set();
   }
 
   // Honours are not counted as seen.

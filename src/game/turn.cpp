@@ -16,18 +16,14 @@ constexpr int kGangOrWin = 16 | 32 | 64 | 128;
 void Play::ShowTimer(int x, int y) {
   auto& view = c_.view;
   auto& sc = c_.scene;
-  if (view.Time_Img != table::kNoElem) {
-    sc.Move(view.Time_Img, x, y);
-    sc.Show(view.Time_Img);
-    sc.BringToFront(view.Time_Img);
-  }
-  if (view.Number != table::kNoElem) {
-    sc.Move(view.Number, x + view.Scaled(48), y + view.Scaled(5));
-    sc.SetCaption(view.Number, std::to_string(TurnCountdown));
-    sc[view.Number].foreColor = kGreen;
-    sc.Show(view.Number);
-    sc.BringToFront(view.Number);
-  }
+  sc.Move(view.Time_Img, x, y);
+  sc.Show(view.Time_Img);
+  sc.BringToFront(view.Time_Img);
+  sc.Move(view.Number, x + view.Scaled(48), y + view.Scaled(5));
+  sc.SetCaption(view.Number, std::to_string(TurnCountdown));
+  sc[view.Number].foreColor = kGreen;
+  sc.Show(view.Number);
+  sc.BringToFront(view.Number);
   TurnBeat.Start(c_.ports.scheduler.Now());
 }
 
@@ -37,7 +33,7 @@ void Play::OnTurnNotice(const wire::Received& f) {
   auto& sc = c_.scene;
   const auto& info = f;
   const int turnSeconds = f.bytes.at(100);
-  auto rect = [&](table::ElemId e) { return e == table::kNoElem ? table::Rect{} : sc[e].rect; };
+  auto rect = [&](table::ElemId e) { return sc[e].rect; };
 
   if ((info.seat & 15) != (st.custom[0].seat & 15)) {
     const int v = st.ViewSeat(info.seat);
@@ -66,17 +62,14 @@ void Play::OnTurnNotice(const wire::Received& f) {
     const int k = kButtonOfBit[bit];
     if (k == kNoButton) continue;
     const auto e = view.Operation.at(static_cast<std::size_t>(k));
-    if (e != table::kNoElem) {
-      sc[e].enabled = true;
-      view.LoadResourceImage(table::ImageIds::At(view.ids.OperationIds, 3 * k + 1), e);
-    }
+    sc[e].enabled = true;
+    view.LoadResourceImage(table::ImageIds::At(view.ids.OperationIds, 3 * k + 1), e);
     ButtonState.at(static_cast<std::size_t>(k)) = 2;
     if (bit >= 4 && bit <= 6) OfferMask = info.value[0];
   }
   const int sum = st.custom[0].sum;
   if (sum > 0 || (sum == 0 && (mask & kGangOrWin))) {
     for (auto e : view.Operation) {
-      if (e == table::kNoElem) continue;
       sc.Show(e);
       sc.BringToFront(e);
     }
@@ -92,8 +85,8 @@ void Play::StopTurnTimer() {
   auto& sc = c_.scene;
   c_.play.TurnBeat.running = false;
   TurnCountdown = c_.st.TurnSeconds;
-  if (c_.view.Time_Img != table::kNoElem) sc.Hide(c_.view.Time_Img);
-  if (c_.view.Number != table::kNoElem) sc.Hide(c_.view.Number);
+  sc.Hide(c_.view.Time_Img);
+  sc.Hide(c_.view.Number);
 }
 
 void Play::TurnTimerTick() {
@@ -104,10 +97,8 @@ void Play::TurnTimerTick() {
   int& countdown = TurnCountdown;
   if (countdown > 0) {
     --countdown;
-    if (number != table::kNoElem) {
-      sc.SetCaption(number, std::to_string(countdown));
-      sc[number].foreColor = countdown < 6 ? kRed : kGreen;
-    }
+    sc.SetCaption(number, std::to_string(countdown));
+    sc[number].foreColor = countdown < 6 ? kRed : kGreen;
     if (countdown < 6) c_.sound.PlaySound("tishi.wav");
   }
   if (countdown != 0) return;

@@ -4,7 +4,6 @@
 
 #include "client/client.h"
 #include "protocol/dispatcher.h"
-#include "protocol/elements.h"
 #include "protocol/routes.h"
 #include "wire/gbk.h"
 
@@ -39,33 +38,37 @@ void Dispatcher::ShowNoticeWindow(const std::string& text) {
 
 void Dispatcher::LayoutShuffle() {
   auto& sc = c_.scene;
+  const auto& v = c_.view;
   const int x = table::Round(136 * c_.TableScale), y = table::Round(520 * c_.TableScale);
-  elements::MoveTo(sc, "ImgShuffle", x, y);
-  elements::MoveTo(sc, "LblShuffle", x, y + table::Round(6 * c_.TableScale));
-  elements::Caption(sc, "LblShuffle", "正在随机换座中..");
+  sc.Move(v.ImgShuffle, x, y);
+  sc.Move(v.LblShuffle, x, y + table::Round(6 * c_.TableScale));
+  sc.SetCaption(v.LblShuffle, "正在随机换座中..");
   if (!AdPage.empty()) c_.BestEffort([&] { c_.ports.web.Navigate(WebPanel::Shuffle, AdPage); });
 }
 
 void Dispatcher::ShowShuffle() {
-  elements::Show(c_.scene, "ImgShuffle", true, true);
-  elements::Show(c_.scene, "LblShuffle", true, true);
+  for (table::ElemId id : {c_.view.ImgShuffle, c_.view.LblShuffle}) {
+    c_.scene.Show(id);
+    c_.scene.BringToFront(id);
+  }
   if (!AdPage.empty()) c_.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, true); });
 }
 
 void Dispatcher::HideShuffle() {
-  elements::Hide(c_.scene, "ImgShuffle");
-  elements::Hide(c_.scene, "LblShuffle");
+  c_.scene.Hide(c_.view.ImgShuffle);
+  c_.scene.Hide(c_.view.LblShuffle);
   c_.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, false); });
 }
 
 void Dispatcher::ClearSeat(int k, bool full) {
   auto& st = c_.st;
   auto& sc = c_.scene;
+  const auto& v = c_.view;
   const auto kk = static_cast<std::size_t>(k);
-  elements::Hide(sc, elements::Indexed("OK", k));
-  elements::Picture(sc, elements::Indexed("Tou", k), 0);
-  for (const char* label : {"Nid", "Cash", "Level"})
-    elements::Caption(sc, elements::Indexed(label, k), "");
+  sc.Hide(v.OK.at(kk));
+  sc.SetPicture(v.Tou.at(kk), 0);
+  for (table::ElemId label : {v.Nid.at(kk), v.Cash.at(kk), v.Level.at(kk)})
+    sc.SetCaption(label, "");
   st.custom.at(kk).name.clear();
   st.userinfo.at(kk).ClearProfile();
   if (!full) return;
@@ -77,8 +80,8 @@ void Dispatcher::ClearSeat(int k, bool full) {
     st.WealthBase.at(kk) = 0;
     ShowWealthMin(true);
   } else {
-    elements::Hide(sc, "Imgwealth");
-    elements::Hide(sc, "lbwealth");
+    sc.Hide(v.Imgwealth);
+    sc.Hide(v.lbwealth);
   }
   route::VideoCloseWindow(c_, k);
 }
@@ -101,15 +104,15 @@ void Dispatcher::SendContinue() {
 
 void Dispatcher::ContinueTick() {
   auto& sc = c_.scene;
+  const auto& v = c_.view;
   if (ContinueCountdown > 0) {
     --ContinueCountdown;
-    elements::Caption(sc, "Number", std::to_string(ContinueCountdown));
-    auto id = sc.Find("Number");
-    if (id != table::kNoElem) sc[id].foreColor = ContinueCountdown < 6 ? kRed : kGreen;
+    sc.SetCaption(v.Number, std::to_string(ContinueCountdown));
+    sc[v.Number].foreColor = ContinueCountdown < 6 ? kRed : kGreen;
     return;
   }
-  elements::Hide(sc, "Number");
-  elements::Hide(sc, "Time_Img");
+  sc.Hide(v.Number);
+  sc.Hide(v.Time_Img);
   route::HideScoreBoard(c_);
   if (!c_.st.TableCleared) {
     route::StartButtonShowsContinue(c_);
@@ -125,6 +128,7 @@ void Dispatcher::OnTableControl(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
   auto& sc = c_.scene;
+  const auto& view = c_.view;
   const auto& info = f;
   const auto& msg = f.bytes;
   const double s = c_.TableScale;
@@ -136,10 +140,10 @@ void Dispatcher::OnTableControl(const wire::Received& f) {
         st.InHand = false;
         if (!st.IsSpectator) {
           if (msg[11] == 1) ShuffleSeats = true;
-          const auto w = elements::RectOf(sc, "Imgwealth");
-          elements::MoveTo(sc, "Time_Img", w.x, w.y + table::Round(200 * s));
-          const auto t = elements::RectOf(sc, "Time_Img");
-          elements::MoveTo(sc, "Number", t.x + table::Round(48 * s), t.y + table::Round(5 * s));
+          const auto w = sc[view.Imgwealth].rect;
+          sc.Move(view.Time_Img, w.x, w.y + table::Round(200 * s));
+          const auto t = sc[view.Time_Img].rect;
+          sc.Move(view.Number, t.x + table::Round(48 * s), t.y + table::Round(5 * s));
           LayoutShuffle();
           ContinueAsked = true;
           if (info.value[2] == 1) {
@@ -154,23 +158,24 @@ void Dispatcher::OnTableControl(const wire::Received& f) {
         if (w != 0) {
           const bool wide = w >= 100;
           st.WealthShown = w;
-          elements::Caption(sc, "lbwealth", std::to_string(w));
-          elements::FontSize(sc, "lbwealth", wide ? 13 : 18);
+          sc.SetCaption(view.lbwealth, std::to_string(w));
+          sc[view.lbwealth].fontSize = wide ? 13 : 18;
+          sc.MarkDirty();
           int x = table::Round((wide ? 54 : 56) * s), y = table::Round((wide ? 332 : 329) * s);
           if (s != 1) x += wide ? 10 : 8;
-          elements::MoveTo(sc, "lbwealth", x, y);
-          elements::Show(sc, "Imgwealth");
-          elements::Show(sc, "lbwealth");
+          sc.Move(view.lbwealth, x, y);
+          sc.Show(view.Imgwealth);
+          sc.Show(view.lbwealth);
         } else {
-          elements::Hide(sc, "Imgwealth");
-          elements::Hide(sc, "lbwealth");
+          sc.Hide(view.Imgwealth);
+          sc.Hide(view.lbwealth);
         }
       }
       break;
     }
     case 2: {  // the game starts
       const int dealer = info.seat;
-      elements::Caption(sc, "Zhuang", WindChar(SeatIndex(dealer)));
+      sc.SetCaption(view.Zhuang, WindChar(SeatIndex(dealer)));
       for (auto& p : st.custom) {
         if (p.seat == dealer) {
           p.isDealer = kTrue;
@@ -304,9 +309,11 @@ void Dispatcher::OnPlayerLeft(const wire::Received& f) {
     if (!st.IsSpectator) {
       ContinueBeat.running = true;
       ContinueCountdown = st.Hidden ? 1 : (m[11] == 1 ? 10 : 15);
-      elements::Caption(sc, "Number", std::to_string(ContinueCountdown));
-      elements::Show(sc, "Number", true, true);
-      elements::Show(sc, "Time_Img", true, true);
+      sc.SetCaption(c_.view.Number, std::to_string(ContinueCountdown));
+      for (table::ElemId id : {c_.view.Number, c_.view.Time_Img}) {
+        sc.Show(id);
+        sc.BringToFront(id);
+      }
     }
   }
   PromptArmed = true;
@@ -324,7 +331,7 @@ void Dispatcher::OnGameOver(const wire::Received& f) {
   ContinueBeat.running = false;
   st.InHand = false;
   c_.Hold(2);
-  for (int v = 0; v < 4; ++v) elements::Picture(c_.scene, elements::Indexed("Tou", v), 0);
+  for (table::ElemId tou : c_.view.Tou) c_.scene.SetPicture(tou, 0);
   std::span<const std::uint8_t> m(f.bytes);
   ShowNoticeWindow(text::DoubleByteAwareText(m.subspan(16, 200), m.subspan(216)));
   st.GameOverShown = true;
@@ -341,17 +348,20 @@ void Dispatcher::OnGameOver(const wire::Received& f) {
 void Dispatcher::OnReadyMark(const wire::Received& f) {
   auto& st = c_.st;
   auto& sc = c_.scene;
+  const auto& v = c_.view;
   if (f.value[3] == 1) {
     const std::string name =
         text::SingleByteText(std::span<const std::uint8_t>(f.bytes).subspan(16, 16));
     for (int k = 0; k < 4; ++k) {
-      if (elements::CaptionOf(sc, elements::Indexed("Nid", k)).empty()) continue;
-      if (st.custom[static_cast<std::size_t>(k)].name == name)
-        elements::Show(sc, elements::Indexed("OK", k), true, true);
+      const auto kk = static_cast<std::size_t>(k);
+      if (sc[v.Nid[kk]].caption.empty()) continue;
+      if (st.custom[kk].name == name) {
+        sc.Show(v.OK[kk]);
+        sc.BringToFront(v.OK[kk]);
+      }
     }
   }
-  if (st.HasPlayed && elements::Shown(sc, "OK(1)") && elements::Shown(sc, "OK(2)") &&
-      elements::Shown(sc, "OK(3)")) {
+  if (st.HasPlayed && sc[v.OK[1]].visible && sc[v.OK[2]].visible && sc[v.OK[3]].visible) {
     route::StartButtonShowsContinue(c_);
     route::TableReset(c_);
     st.TableCleared = true;

@@ -1,7 +1,6 @@
 #include "protocol/dispatcher.h"
 
 #include "client/client.h"
-#include "protocol/elements.h"
 #include "protocol/routes.h"
 
 namespace orvl {
@@ -149,8 +148,7 @@ void Dispatcher::OnHandStartDuties(const wire::Received& f) {
   ShuffleSeats = false;
   st.HasPlayed = true;
   PropsReinitArmed = true;
-  int exitForm = c_.scene.FindForm("frmExit");
-  if (exitForm >= 0) c_.scene.form(exitForm).visible = false;
+  c_.scene.form(c_.frmExit).visible = false;
   st.GameOverShown = false;
   if (st.IsSpectator) {
     route::TableReset(c_);
@@ -161,7 +159,7 @@ void Dispatcher::OnHandStartDuties(const wire::Received& f) {
   c_.ResetForNextHandOnce();
   c_.play.BlinkOn.Set();
   st.InHand = true;
-  for (int v = 0; v < 4; ++v) elements::Hide(c_.scene, elements::Indexed("OK", v));
+  for (table::ElemId ok : c_.view.OK) c_.scene.Hide(ok);
   ++st.juNum;
   route::ResetTableAndBuildWall(c_);
   c_.play.OnHandStart(f);

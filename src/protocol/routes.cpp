@@ -52,8 +52,7 @@ void PropsReinit(Client& c) {
   if (!props.plugin) return;
   for (int m = 1; m <= 3; ++m) {
     c.BestEffort([&] { props.plugin->rec_state(2, false, m); });
-    auto id = c.scene.Find("Tou(" + std::to_string(m) + ")");
-    if (id != table::kNoElem) c.scene.Show(id);
+    c.scene.Show(c.view.Tou[static_cast<std::size_t>(m)]);
   }
   c.BestEffort([&] { props.plugin->Ainit(std::string("newqmp") + ".xml"); });
 }
@@ -75,11 +74,9 @@ void PropsPlayer(Client& c, int view) {
     props.Prop_GameDllState = -1;
     return;
   }
-  auto tou = c.scene.Find("Tou(" + std::to_string(view) + ")");
-  if (tou != table::kNoElem) {
-    c.scene.Hide(tou);
-    c.scene[tou].enabled = false;
-  }
+  const auto tou = c.view.Tou.at(j);
+  c.scene.Hide(tou);
+  c.scene[tou].enabled = false;
   c.BestEffort([&] { props.plugin->rec_state(2, true, view); });
 }
 

@@ -4,7 +4,6 @@
 
 #include "client/client.h"
 #include "protocol/dispatcher.h"
-#include "protocol/elements.h"
 #include "protocol/profile.h"
 #include "protocol/routes.h"
 #include "wire/gbk.h"
@@ -79,7 +78,7 @@ void Dispatcher::OnSeatName(const wire::Received& f) {
   });
   ShuffleSeats = false;
   if (!st.IsSpectator) c_.ports.scheduler.StopTimer(TimerId::KeepAlive);
-  for (int v = 0; v < 4; ++v) elements::Hide(c_.scene, elements::Indexed("OK", v));
+  for (table::ElemId ok : c_.view.OK) c_.scene.Hide(ok);
   const int n = st.EntryCount;
   st.EntryCount = n + 1;
   EntryMark = true;
@@ -105,22 +104,25 @@ void Dispatcher::OnSeatName(const wire::Received& f) {
 
 void Dispatcher::ShowWealthMin(bool fonts) {
   auto& sc = c_.scene;
+  const auto& v = c_.view;
   const int w = c_.st.WealthMin();
   c_.st.WealthShown = w;
-  elements::Caption(sc, "lbwealth", std::to_string(w));
+  sc.SetCaption(v.lbwealth, std::to_string(w));
   if (fonts) {
     const bool wide = w >= 100;
     const int points = c_.TableScale == 1 ? (wide ? 12 : 16) : (wide ? 11 : 15);
-    elements::FontSize(sc, "lbwealth", points);
+    sc[v.lbwealth].fontSize = points;
+    sc.MarkDirty();
   }
-  elements::Show(sc, "Imgwealth");
-  elements::Show(sc, "lbwealth");
+  sc.Show(v.Imgwealth);
+  sc.Show(v.lbwealth);
 }
 
 void Dispatcher::OnProfile(const wire::Received& f) {
   auto& st = c_.st;
   auto& props = c_.props;
   auto& sc = c_.scene;
+  const auto& view = c_.view;
   const auto& msg = f.bytes;
 
   if (msg[profile::kPropsOff] != 0 || c_.params.Prop_swicth != 1) {
@@ -140,8 +142,8 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   }
 
   if (ShuffleShown) {
-    elements::Hide(sc, "LblShuffle");
-    elements::Hide(sc, "ImgShuffle");
+    sc.Hide(view.LblShuffle);
+    sc.Hide(view.ImgShuffle);
     ContinueAsked = ShuffleShown = false;
   }
   c_.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, false); });
@@ -168,8 +170,8 @@ void Dispatcher::OnProfile(const wire::Received& f) {
         st.WealthBase[0] = w;
         ShowWealthMin(false);
       } else {
-        elements::Hide(sc, "Imgwealth");
-        elements::Hide(sc, "lbwealth");
+        sc.Hide(view.Imgwealth);
+        sc.Hide(view.lbwealth);
       }
       FinishEntry();
       return;
@@ -177,9 +179,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   } else if (seat == 0) {
     // A newcomer takes the first free seat box.
     auto boxEmpty = [&](int k) {
-      auto id = sc.Find(elements::Indexed("Nid", k));
-      return id == table::kNoElem ? st.custom.at(static_cast<std::size_t>(k)).name.empty()
-                                  : sc[id].caption.empty();
+      return sc[view.Nid.at(static_cast<std::size_t>(k))].caption.empty();
     };
     j = 0;
     if (st.OthersSeated < 1) {
@@ -205,12 +205,14 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   const auto jj = static_cast<std::size_t>(j);
   st.custom.at(jj).name = account;
   if (j == 0) route::VideoLocalSteps(c_);
-  if (msg[profile::kReady] == 1) elements::Show(sc, elements::Indexed("OK", j), true, true);
+  if (msg[profile::kReady] == 1) {
+    sc.Show(view.OK.at(jj));
+    sc.BringToFront(view.OK.at(jj));
+  }
   auto& u = st.userinfo.at(jj);
   profile::Decode(msg, u);
   if (props.plugin && u.coins > 0) route::PropsPlayer(c_, j);
-  if (st.HasPlayed && elements::Shown(sc, "OK(1)") && elements::Shown(sc, "OK(2)") &&
-      elements::Shown(sc, "OK(3)")) {
+  if (st.HasPlayed && sc[view.OK[1]].visible && sc[view.OK[2]].visible && sc[view.OK[3]].visible) {
     route::StartButtonShowsContinue(c_);
     route::TableReset(c_);
     st.TableCleared = true;
@@ -219,9 +221,9 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   Portrait.at(jj) = p;
   c_.view.ShowPortrait(j, u.face);
   route::SetBoardPlayer(c_, j, u.name, p);
-  elements::Caption(sc, elements::Indexed("Nid", j), "[" + u.tag + "] " + u.name);
-  elements::Caption(sc, elements::Indexed("Cash", j), std::to_string(u.coins) + "金币");
-  elements::Caption(sc, elements::Indexed("Level", j), u.title);
+  sc.SetCaption(view.Nid.at(jj), "[" + u.tag + "] " + u.name);
+  sc.SetCaption(view.Cash.at(jj), std::to_string(u.coins) + "金币");
+  sc.SetCaption(view.Level.at(jj), u.title);
   if (st.OthersSeated == 3 && !st.TableCleared) {
     route::TableReset(c_);
     st.TableCleared = true;
@@ -229,12 +231,12 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   }
   st.isWealthMutiple = w;
   if (w != 0) {
-    elements::Show(sc, "lbfont(1)");
+    sc.Show(view.lbfont[1]);
     st.WealthBase.at(jj) = w;
     ShowWealthMin(true);
   } else {
-    elements::Hide(sc, "Imgwealth");
-    elements::Hide(sc, "lbwealth");
+    sc.Hide(view.Imgwealth);
+    sc.Hide(view.lbwealth);
   }
   if (j == 0) c_.video.Start();
   FinishEntry();

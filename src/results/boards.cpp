@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "client/client.h"
-#include "protocol/elements.h"
 #include "protocol/profile.h"
 #include "results/results.h"
 #include "wire/gbk.h"
@@ -25,7 +24,7 @@ constexpr const char* kInfoCaptions[9] = {"玩家昵称", "性    别", "所 在
                                          "登录次数", "掉线次数", "胜场次数", "败场次数"};
 
 std::string Indexed(const char* form, const char* base, int k) {
-  return std::string(form) + "." + elements::Indexed(base, k);
+  return std::string(form) + "." + base + "(" + std::to_string(k) + ")";
 }
 }  // namespace
 
@@ -231,9 +230,9 @@ void Results::ShowPlayer(int i) {
   c_.view.ShowPortrait(i, u.face);
   ShowAvatar(score.Tou.at(ii), p);
   ShowAvatar(hero.Tou.at(ii), p);
-  elements::Caption(sc, elements::Indexed("Nid", i), "[" + u.tag + "] " + u.name);
-  elements::Caption(sc, elements::Indexed("Cash", i), std::to_string(u.coins) + "金币");
-  elements::Caption(sc, elements::Indexed("Level", i), u.title);
+  sc.SetCaption(c_.view.Nid.at(ii), "[" + u.tag + "] " + u.name);
+  sc.SetCaption(c_.view.Cash.at(ii), std::to_string(u.coins) + "金币");
+  sc.SetCaption(c_.view.Level.at(ii), u.title);
   sc.SetCaption(score.ID.at(ii), u.name);
   sc.SetCaption(hero.ID.at(ii), u.name);
 }

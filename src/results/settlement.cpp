@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "client/client.h"
-#include "protocol/elements.h"
 #include "protocol/routes.h"
 #include "results/results.h"
 #include "wire/gbk.h"
@@ -222,7 +221,7 @@ void Results::Settle() {
     for (std::size_t k = 0; k < title.size(); ++k)
       title[k] = static_cast<std::uint8_t>(it[31 + k] & 0xFF);
     st.userinfo[i].title = text::DoubleBytePairs(title);
-    elements::Caption(sc, elements::Indexed("Level", static_cast<int>(i)), st.userinfo[i].title);
+    sc.SetCaption(c_.view.Level[i], st.userinfo[i].title);
   }
   const bool allZero = std::all_of(HandScore.begin(), HandScore.end(), [](double v) { return v == 0; });
 
@@ -348,7 +347,7 @@ void Results::Settle() {
   for (int i = 0; i < 4; ++i) {
     const auto ii = static_cast<std::size_t>(i);
     const std::string cur = Currency(i);
-    elements::Caption(sc, elements::Indexed("Cash", i), std::to_string(st.userinfo[ii].coins) + cur);
+    sc.SetCaption(c_.view.Cash[ii], std::to_string(st.userinfo[ii].coins) + cur);
     AddLine(i + 4, "最终分：" + sheet::Num(HandScore[ii]) + cur);
     sc[hero.Grade[ii]].lines.push_back(sheet::RightAlign(sheet::Num(HandScore[ii]), 9) + cur);
     sc.SetCaption(hero.sumScore[ii], sheet::Num(MatchTotal[ii]) + cur);
@@ -399,7 +398,7 @@ void Results::SettleDrawn() {
       PropScore[kk] = 0;
       PropScoreText[kk].clear();
     }
-    elements::Caption(sc, elements::Indexed("Cash", k), std::to_string(st.userinfo[kk].coins) + "金币");
+    sc.SetCaption(c_.view.Cash[kk], std::to_string(st.userinfo[kk].coins) + "金币");
     AddLine(k + 4, "最终分：" + sheet::Num(HandScore[kk]) + "金币");
     sc[hero.Grade[kk]].lines.push_back(sheet::RightAlign(sheet::Num(HandScore[kk]), 9) + "金币");
     sc.SetCaption(hero.sumScore[kk], sheet::Num(MatchTotal[kk]) + "金币");
@@ -429,10 +428,13 @@ void Results::ContinuePrompt() {
   if (st.IsSpectator) return;
   c_.dispatcher.ContinueBeat.Start(c_.ports.scheduler.Now());
   c_.dispatcher.ContinueCountdown = kCountdownSeconds;
-  elements::Caption(sc, "Number", std::to_string(kCountdownSeconds));
-  if (auto id = sc.Find("Number"); id != table::kNoElem) sc[id].foreColor = kGreen;
-  elements::Show(sc, "Number", true, true);
-  elements::Show(sc, "Time_Img", true, true);
+  const auto& view = c_.view;
+  sc.SetCaption(view.Number, std::to_string(kCountdownSeconds));
+  sc[view.Number].foreColor = kGreen;
+  for (table::ElemId id : {view.Number, view.Time_Img}) {
+    sc.Show(id);
+    sc.BringToFront(id);
+  }
 }
 
 }  // namespace orvl

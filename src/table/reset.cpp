@@ -9,36 +9,32 @@ void TableView::ClearTable() {
   auto& sc = c_.scene;
   SetWallSizes();
   for (ElemId e : MJ_Image) {
-    if (e == kNoElem) continue;
     sc.Hide(e);
     sc.SetPicture(e, 0);
   }
   for (auto& p : c_.st.custom)
     for (auto& slot : p.tiles) slot.code = 0;
   for (ElemId e : Operation) {
-    if (e == kNoElem) continue;
     sc[e].enabled = false;
     sc.Hide(e);
   }
   for (auto& name : c_.st.SeatNames) name.clear();
-  if (QM_Image != kNoElem) sc.Hide(QM_Image);
-  if (!c_.st.IsSpectator && Zhuang != kNoElem) sc.SetCaption(Zhuang, "");
+  sc.Hide(QM_Image);
+  if (!c_.st.IsSpectator) sc.SetCaption(Zhuang, "");
 }
 
 void TableView::ResetTable() {
   auto& sc = c_.scene;
-  auto hide = [&](ElemId e) {
-    if (e != kNoElem) sc.Hide(e);
-  };
+  auto hide = [&](ElemId e) { sc.Hide(e); };
   for (ElemId e : MJ_Image) hide(e);
   for (ElemId e : {Time_Img, Number, ZhiNan, Host, Zhuang, Words}) hide(e);
   for (ElemId e : Operation) hide(e);
   for (ElemId e : Speak) hide(e);
-  if (Speak[2] != kNoElem) sc.Move(Speak[2], sc[Speak[2]].rect.x, Scaled(280));
+  sc.Move(Speak[2], sc[Speak[2]].rect.x, Scaled(280));
   for (ElemId e : Chi) hide(e);
   for (ElemId e : Gang) hide(e);
 
-  if (MJ_Image[kTileImages - 1] != kNoElem) LayoutWall();
+  LayoutWall();
 
   // Per-seat origins of the hands and discard areas.
   struct Origin {
@@ -54,21 +50,17 @@ void TableView::ResetTable() {
     p.discardY = p.discardRowY = static_cast<std::int16_t>(Scaled(kOrigins[v].discardY));
   }
 
-  if (lblDifen != kNoElem) {
-    sc.SetCaption(lblDifen, "1");
-    sc.Hide(lblDifen);
-    for (ElemId e : {imgsezi[0], imgsezi[1], imgBeishu, lbfont[0], lbfont[1], lbfont[2]}) hide(e);
-  }
+  sc.SetCaption(lblDifen, "1");
+  sc.Hide(lblDifen);
+  for (ElemId e : {imgsezi[0], imgsezi[1], imgBeishu, lbfont[0], lbfont[1], lbfont[2]}) hide(e);
   // Without the wealth multiple its display goes back to 1; with it, it stays as it is.
-  if (c_.st.isWealthMutiple == 0 && lbwealth != kNoElem) {
+  if (c_.st.isWealthMutiple == 0) {
     sc.SetCaption(lbwealth, "1");
     sc.Hide(lbwealth);
     sc.Hide(Imgwealth);
   }
-  if (Bank != kNoElem) {
-    sc.Show(Bank);
-    sc.BringToFront(Bank);
-  }
+  sc.Show(Bank);
+  sc.BringToFront(Bank);
 }
 
 void TableView::ResetHandState() {
@@ -107,7 +99,6 @@ void TableView::BuildWall() {
       for (int w = 0; w < 4; ++w) {
         for (int half = 0; half < 2; ++half) {
           const ElemId from = TileImage(34 * w + half), to = TileImage(34 * w + 2 * k + half);
-          if (from == kNoElem || to == kNoElem) continue;
           sc.SetPicture(to, sc[from].picture);
           sc.Show(to);
         }
@@ -130,7 +121,6 @@ void TableView::DrawSeatWind(int seatIndex) {
   const int x0 = Round(g.tableW / 2.0 - 2.0 * w), y = Round(g.tableH / 2.0 - h);
   for (int i = 0; i < 4; ++i) {
     const ElemId e = TileImage(i);
-    if (e == kNoElem) return;
     sc.Place(e, {x0 + w * i, y, w, h});
     SetTileSprite(i, 7);
     sc.BringToFront(e);

@@ -10,7 +10,7 @@ Scene::Scene() { forms_.push_back(Form{"MainForm", "", {}, true, false, 255, 0, 
 
 ElemId Scene::Add(std::string name, Kind kind, Rect rect, int form) {
   if (byName_.count(name)) throw std::logic_error("duplicate element " + name);
-  auto id = static_cast<ElemId>(elements_.size());
+  const ElemId id(static_cast<int>(elements_.size()));
   Element e;
   e.name = name;
   e.kind = kind;
@@ -21,6 +21,12 @@ ElemId Scene::Add(std::string name, Kind kind, Rect rect, int form) {
   z_.push_back(id);
   MarkDirty();
   return id;
+}
+
+std::size_t Scene::Index(ElemId id) const {
+  if (!id.made() || static_cast<std::size_t>(id.index()) >= elements_.size())
+    throw std::logic_error("scene element " + std::to_string(id.index()) + " was never made");
+  return static_cast<std::size_t>(id.index());
 }
 
 int Scene::AddForm(std::string name, std::string caption, Rect rect) {
@@ -99,7 +105,7 @@ int Scene::ZOf(ElemId id) const {
 
 ElemId Scene::HitTest(int x, int y, int form) const {
   for (auto it = z_.rbegin(); it != z_.rend(); ++it) {
-    const auto& e = elements_[static_cast<std::size_t>(*it)];
+    const auto& e = elements_[static_cast<std::size_t>(it->index())];
     if (e.form == form && e.visible && e.rect.Contains(x, y)) return *it;
   }
   return kNoElem;
@@ -115,7 +121,7 @@ std::string Scene::Dump() const {
     out << "\n";
   }
   for (std::size_t z = 0; z < z_.size(); ++z) {
-    const auto& e = elements_[static_cast<std::size_t>(z_[z])];
+    const auto& e = elements_[static_cast<std::size_t>(z_[z].index())];
     out << e.name;
     if (e.form) out << "@" << forms_[static_cast<std::size_t>(e.form)].name;
     out << " " << e.rect.x << "," << e.rect.y << " " << e.rect.w << "x" << e.rect.h

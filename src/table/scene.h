@@ -3,6 +3,7 @@
 // id, captions and list lines, in one z-ordered list, plus the small windows over the table.
 // The shell paints it; tests read it through Dump().
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,8 +11,22 @@
 
 namespace orvl::table {
 
-using ElemId = int;
-inline constexpr ElemId kNoElem = -1;
+// A handle to an element. Scene::Add makes them; a default handle refers to no element, and
+// the scene refuses it. Explicit so that a tile image number or a resource id cannot pass
+// for one.
+class ElemId {
+ public:
+  constexpr ElemId() = default;
+  constexpr explicit ElemId(int index) : index_(index) {}
+  constexpr int index() const { return index_; }
+  constexpr bool made() const { return index_ >= 0; }
+  friend constexpr bool operator==(ElemId, ElemId) = default;
+  friend constexpr auto operator<=>(ElemId, ElemId) = default;
+
+ private:
+  int index_ = -1;
+};
+inline constexpr ElemId kNoElem{};
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
@@ -67,12 +82,15 @@ class Scene {
   ElemId Add(std::string name, Kind kind, Rect rect = {}, int form = 0);
   int AddForm(std::string name, std::string caption, Rect rect);
 
-  Element& operator[](ElemId id) { return elements_.at(static_cast<std::size_t>(id)); }
-  const Element& operator[](ElemId id) const { return elements_.at(static_cast<std::size_t>(id)); }
-  // The element of that name, or kNoElem.
+  // A handle this scene did not make is a programming error: std::logic_error.
+  Element& operator[](ElemId id) { return elements_[Index(id)]; }
+  const Element& operator[](ElemId id) const { return elements_[Index(id)]; }
+  // The element of that name, or kNoElem. For tests and tools that read the scene; the game
+  // reaches its elements through the handles the layout keeps.
   ElemId Find(std::string_view name) const;
   Form& form(int index) { return forms_.at(static_cast<std::size_t>(index)); }
   const Form& form(int index) const { return forms_.at(static_cast<std::size_t>(index)); }
+  // The form of that name, or -1 (for tests and tools, as Find).
   int FindForm(std::string_view name) const;
   std::size_t size() const { return elements_.size(); }
   std::size_t formCount() const { return forms_.size(); }
@@ -114,6 +132,8 @@ class Scene {
   std::uint64_t version() const { return version_; }
 
  private:
+  std::size_t Index(ElemId id) const;
+
   std::vector<Element> elements_;
   std::vector<Form> forms_;
   std::vector<ElemId> z_;
@@ -125,3 +145,10 @@ class Scene {
 };
 
 }  // namespace orvl::table
+
+template <>
+struct std::hash<orvl::table::ElemId> {
+  std::size_t operator()(orvl::table::ElemId id) const noexcept {
+    return std::hash<int>()(id.index());
+  }
+};

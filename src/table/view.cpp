@@ -12,14 +12,7 @@ namespace {
 std::string Indexed(const char* name, int i) { return std::string(name) + "(" + std::to_string(i) + ")"; }
 }  // namespace
 
-void TableView::Init() {
-  auto none = [](auto& a) { a.fill(kNoElem); };
-  none(MJ_Image), none(Tou), none(Nid), none(Cash), none(Level), none(OK), none(PicLocal);
-  none(ImgShow), none(ImgKuang), none(AnNiu), none(Operation), none(Gang), none(Chi);
-  none(Speak), none(tsSpeak), none(lbfont), none(Sysmsg), none(Sai_Image), none(imgsezi);
-  none(imgKoupai), none(DiceCache);
-  RightDiscards.fill(0);
-}
+void TableView::Init() { RightDiscards.fill(0); }
 
 double TableView::s() const { return c_.TableScale; }
 
@@ -34,7 +27,7 @@ ElemId TableView::Add(const std::string& name, Kind kind, Rect r, bool visible) 
 void TableView::InitImageTables() { ids.Fill(s()); }
 
 int TableView::LoadResourceImage(int id, ElemId element) {
-  if (element < 0 || static_cast<std::size_t>(element) >= c_.scene.size()) return 0;
+  (void)c_.scene[element];
   if (!ResourceExists(id)) return 0;
   c_.scene.SetPicture(element, id);
   return 1;
@@ -43,7 +36,6 @@ int TableView::LoadResourceImage(int id, ElemId element) {
 void TableView::SetTileSprite(int image, int sprite) {
   if (image < 0 || image >= kTileImages || sprite < 0 || sprite >= kTileSprites) return;
   const ElemId e = TileImage(image);
-  if (e == kNoElem) return;
   c_.scene.Hide(e);
   LoadResourceImage(ImageIds::At(ids.TileIds, sprite), e);
   c_.scene.Show(e);
@@ -51,7 +43,6 @@ void TableView::SetTileSprite(int image, int sprite) {
 
 void TableView::ShowPortrait(int v, std::string_view face) {
   const ElemId e = Tou.at(static_cast<std::size_t>(v));
-  if (e == kNoElem) return;
   LoadResourceImage(ImageIds::At(ids.TouIds, PortraitIndex(face)), e);
 }
 
@@ -428,30 +419,25 @@ void TableView::RollDice(int d0, int d1, int d2, int d3) {
 void TableView::ClearSeatBoxes() {
   auto& sc = c_.scene;
   for (int v = 0; v < 4; ++v) {
-    if (Tou[v] != kNoElem) sc.SetPicture(Tou[v], 0);
-    for (ElemId id : {Nid[v], Cash[v], Level[v]})
-      if (id != kNoElem) sc.SetCaption(id, "");
+    sc.SetPicture(Tou[v], 0);
+    for (ElemId id : {Nid[v], Cash[v], Level[v]}) sc.SetCaption(id, "");
   }
 }
 
 void TableView::HideBubbles() {
   auto& sc = c_.scene;
-  for (ElemId id : Speak)
-    if (id != kNoElem) sc.Hide(id);
-  for (ElemId id : tsSpeak)
-    if (id != kNoElem) sc.Hide(id);
-  if (Words != kNoElem) sc.Hide(Words);
+  for (ElemId id : Speak) sc.Hide(id);
+  for (ElemId id : tsSpeak) sc.Hide(id);
+  sc.Hide(Words);
 }
 
 void TableView::LockStartButton() { AnNiuPressed[2] = true; }
 
 void TableView::ShowChatButton(bool blinkPicture) {
-  if (AnNiu[1] == kNoElem) return;
   LoadResourceImage(ImageIds::At(ids.AnNiuIds, blinkPicture ? 3 : 2), AnNiu[1]);
 }
 
 void TableView::ShowWealth(bool shown) {
-  if (lbwealth == kNoElem) return;
   auto& sc = c_.scene;
   if (!shown) {
     c_.st.WealthShown = 0;

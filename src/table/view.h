@@ -46,7 +46,7 @@ class TableView {
   // Id tables, filled once the scale is known.
   void InitImageTables();
   // Puts picture `id` on the element: 1, or 0 (the element keeps its picture) when the id
-  // does not exist or the element is unknown.
+  // does not exist.
   int LoadResourceImage(int id, ElemId element);
   // Tile image 0..135 gets sprite 0..181 and is shown; out-of-range arguments do nothing.
   void SetTileSprite(int image, int sprite);
@@ -114,7 +114,8 @@ class TableView {
   void ShowChatButton(bool blinkPicture);
   // The wealth multiple display; hiding it also resets its caption to "0".
   void ShowWealth(bool shown);
-  // The element of tile image i (0..135), or kNoElem.
+  // The element of tile image i (0..135), or kNoElem for an index outside that range (a
+  // slot or discard without a tile holds -1).
   ElemId TileImage(int i) const;
 
   double s() const;  // the table scale
@@ -122,7 +123,8 @@ class TableView {
 
   ImageIds ids;
 
-  // Elements, by the names of the table.
+  // Elements, by the names of the table. All are made by the two layout steps of start-up,
+  // except ImgKuang[0]: the own seat has no video box.
   ElemId Pic1 = kNoElem;
   std::array<ElemId, kTileImages> MJ_Image{};
   std::array<ElemId, 4> Tou{}, Nid{}, Cash{}, Level{}, OK{}, PicLocal{}, ImgShow{}, ImgKuang{};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "table/image_ids.h"
 #include "table_fixture.h"
@@ -85,8 +86,9 @@ TEST(ImageIds, LoaderKeepsOldPictureOnMissingId) {
   EXPECT_EQ((*t)->scene[op].picture, 141);
   EXPECT_EQ(v.LoadResourceImage(873, op), 1);  // a video frame (JPEG data) loads like the rest
   EXPECT_EQ((*t)->scene[op].picture, 873);
-  EXPECT_EQ(v.LoadResourceImage(101, -1), 0);
-  EXPECT_EQ(v.LoadResourceImage(101, 1 << 20), 0);
+  // A handle the layout never made is a programming error, not a failed load.
+  EXPECT_THROW(v.LoadResourceImage(101, kNoElem), std::logic_error);
+  EXPECT_THROW(v.LoadResourceImage(101, ElemId(1 << 20)), std::logic_error);
 }
 
 TEST(ImageIds, TileSpriteSetterChecksBothIndexes) {
