@@ -104,7 +104,9 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     if (closed_) return;
     const double dt = static_cast<double>(now - lastRefill_) / 1000.0;
     lastRefill_ = now;
-    paceTokens_ = std::min<double>(srv_.opt_.paceBurst, paceTokens_ + dt * srv_.opt_.paceFps);
+    // The pace follows the client's pump, which runs on the same scaled clock as the tables.
+    paceTokens_ = std::min<double>(srv_.opt_.paceBurst,
+                                   paceTokens_ + dt * srv_.opt_.paceFps * srv_.opt_.timeScale);
     floodTokens_ = std::min<double>(srv_.opt_.floodBurst, floodTokens_ + dt * srv_.opt_.floodFps);
     Write();
     const auto& o = srv_.opt_;
