@@ -135,8 +135,7 @@ TEST(ChatIni, HugeCountsAreBounded) {
 }
 
 TEST(ChatIni, ShippedDefaultsReadAsChineseWithNoGaps) {
-  const auto shipped =
-      std::filesystem::path(__FILE__).parent_path() / "../../resources/chat.ini";
+  const auto shipped = std::filesystem::path(ORVL_SOURCE_DIR) / "resources/chat.ini";
   ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
   TestClient t;
   std::filesystem::copy_file(shipped, t.fake.system.folder / "chat.ini");
