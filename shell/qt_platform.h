@@ -60,6 +60,7 @@ class QtScheduler : public Scheduler {
 class QtSocket : public Socket {
  public:
   explicit QtSocket(QtScheduler& sched);
+  ~QtSocket() { sched_.onHoldEnd = nullptr; }
   void SetRemote(const std::string& host, std::uint16_t port) override;
   void Connect() override;
   void Close() override;
