@@ -1,6 +1,7 @@
 // orvl-server: the development game server. Serves tables on the network, or simulates
 // robot hands in memory with --simulate.
 #include <asio.hpp>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,15 @@ bool ParseNumber(const char* s, long long min, long long max, long long& out) {
   return true;
 }
 
+// A positive, finite number such as 10 or 2.5.
+bool ParseScale(const char* s, double& out) {
+  char* end = nullptr;
+  const double v = std::strtod(s, &end);
+  if (!s[0] || *end || !(v > 0) || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: orvl-server --port P (--accounts FILE | --demo-accounts DIR) [--bind ADDR]\n"
@@ -30,7 +40,7 @@ int Usage() {
                "         [--hands N] [--stake B] [--fee PERCENT] [--cap C] [--min-coins C]\n"
                "         [--dice-doubling] [--wealth-multiple] [--leave-ends-game]\n"
                "         [--timeout-limit N] [--ad-text TEXT] [--pace FPS] [--grace-ms MS]\n"
-               "         [--seed S] [--verbose]\n"
+               "         [--time-scale X] [--seed S] [--verbose]\n"
                "       orvl-server --simulate N [--seed S] [--check]\n");
   return 2;
 }
@@ -107,6 +117,7 @@ int main(int argc, char** argv) {
     else if (a == "--timeout-limit") ok = num(0, 255) && (o.timeoutLimit = static_cast<int>(v), true);
     else if (a == "--ad-text") ok = text(o.adText) && o.adText.size() <= 100;
     else if (a == "--pace") ok = num(0, 100000) && (o.paceFps = static_cast<int>(v), true);
+    else if (a == "--time-scale") ok = hasArg && ParseScale(argv[++i], o.timeScale);
     else if (a == "--verbose") o.verbose = true;
     else ok = false;
     if (!ok) return Usage();

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   QStringList args = app.arguments().mid(1);
   const std::string line = args.join(QLatin1Char(' ')).toStdString();
 
-  QtScheduler scheduler;
+  QtScheduler scheduler(TimeScaleFromEnvironment());
   QtSocket socket(scheduler);
   QtLobby lobby;
   QtSound sound;

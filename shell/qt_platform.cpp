@@ -10,13 +10,31 @@
 #include <QScreen>
 #include <QTime>
 #include <QUrl>
+#include <cmath>
+#include <cstdio>
 
 #include "client/client.h"
 #include "main_window.h"
 
 namespace orvl::shell {
 
-QtScheduler::QtScheduler() {
+std::optional<double> ParseTimeScale(const QByteArray& text) {
+  bool ok = false;
+  const double v = text.trimmed().toDouble(&ok);
+  if (!ok || !(v > 0) || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+double TimeScaleFromEnvironment() {
+  if (!qEnvironmentVariableIsSet("ORVL_TIME_SCALE")) return 1;
+  const QByteArray text = qgetenv("ORVL_TIME_SCALE");
+  if (auto scale = ParseTimeScale(text)) return *scale;
+  std::fprintf(stderr, "orvl: ORVL_TIME_SCALE=%s is not a positive number; real time is used\n",
+               text.constData());
+  return 1;
+}
+
+QtScheduler::QtScheduler(double scale) : scale_(scale > 0 && std::isfinite(scale) ? scale : 1) {
   clock_.start();
   for (std::size_t i = 0; i < timers_.size(); ++i) {
     auto& t = timers_[i];
@@ -31,8 +49,13 @@ QtScheduler::QtScheduler() {
   }
 }
 
+int QtScheduler::RealMs(double ms) const {
+  return static_cast<int>(std::clamp(std::round(ms / scale_), 0.0, 2e9));
+}
+
 void QtScheduler::StartTimer(TimerId id, int ms) {
-  timers_.at(static_cast<std::size_t>(id))->start(ms);
+  // A period that scales below a millisecond stays one: a 0 ms timer would spin.
+  timers_.at(static_cast<std::size_t>(id))->start(ms > 0 ? std::max(1, RealMs(ms)) : 0);
 }
 
 void QtScheduler::StopTimer(TimerId id) { timers_.at(static_cast<std::size_t>(id))->stop(); }
@@ -43,39 +66,38 @@ bool QtScheduler::IsTimerRunning(TimerId id) {
 
 void QtScheduler::WaitWithEvents(double seconds) {
   QEventLoop loop;
-  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  QTimer::singleShot(RealMs(seconds * 1000), &loop, &QEventLoop::quit);
   loop.exec();
 }
 
 void QtScheduler::Hold(double seconds) {
   ++holding_;
   QEventLoop loop;
-  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  QTimer::singleShot(RealMs(seconds * 1000), &loop, &QEventLoop::quit);
   loop.exec(QEventLoop::ExcludeUserInputEvents);
-  --holding_;
+  if (--holding_ == 0 && onHoldEnd) onHoldEnd();
 }
 
 QtSocket::QtSocket(QtScheduler& sched) : sched_(sched) {
   QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
     if (sched_.Holding()) {
-      if (!deferred_) {
-        deferred_ = true;
-        QTimer::singleShot(20, [this] { Drain(); });
-      }
+      deferred_ = true;
       return;
     }
     Drain();
   });
+  // Bytes that came during a hold are handled as soon as the handler that held returns,
+  // not a polling period later.
+  sched_.onHoldEnd = [this] {
+    if (deferred_) QTimer::singleShot(0, &socket_, [this] { Drain(); });
+  };
   QObject::connect(&socket_, &QTcpSocket::disconnected, [this] {
     if (client) client->OnSocketClosed();
   });
 }
 
 void QtSocket::Drain() {
-  if (sched_.Holding()) {
-    QTimer::singleShot(20, [this] { Drain(); });
-    return;
-  }
+  if (sched_.Holding()) return;  // the hold's end drains
   deferred_ = false;
   QByteArray bytes = socket_.readAll();
   if (!bytes.isEmpty() && client)

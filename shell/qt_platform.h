@@ -8,7 +8,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "lobby_channel.h"
 #include "platform/null_video.h"
@@ -22,20 +24,34 @@ namespace orvl::shell {
 
 class MainWindow;
 
+// How many times faster the shell's clock runs, from ORVL_TIME_SCALE: a positive number.
+std::optional<double> ParseTimeScale(const QByteArray& text);
+// 1 when ORVL_TIME_SCALE is unset; an invalid value is ignored with one line on standard error.
+double TimeScaleFromEnvironment();
+
+// Timers and waits on Qt's event loop. With a time scale above 1 (tests) every timer, wait,
+// hold and the clock itself run that many times faster; the core never knows.
 class QtScheduler : public Scheduler {
  public:
-  QtScheduler();
-  double Now() override { return clock_.nsecsElapsed() / 1e9; }
+  explicit QtScheduler(double scale = 1);
+  double Now() override { return clock_.nsecsElapsed() / 1e9 * scale_; }
   void StartTimer(TimerId id, int ms) override;
   void StopTimer(TimerId id) override;
   bool IsTimerRunning(TimerId id) override;
   void WaitWithEvents(double seconds) override;
   void Hold(double seconds) override;
   bool Holding() const { return holding_ > 0; }
+  double Scale() const { return scale_; }
 
   Client* client = nullptr;
+  // Called when the last hold ends, so that what arrived during it is handled next.
+  std::function<void()> onHoldEnd;
 
  private:
+  // Real milliseconds of `ms` on the scaled clock.
+  int RealMs(double ms) const;
+
+  double scale_;
   QElapsedTimer clock_;
   std::array<std::unique_ptr<QTimer>, static_cast<std::size_t>(TimerId::Count)> timers_;
   int holding_ = 0;
@@ -44,6 +60,7 @@ class QtScheduler : public Scheduler {
 class QtSocket : public Socket {
  public:
   explicit QtSocket(QtScheduler& sched);
+  ~QtSocket() { sched_.onHoldEnd = nullptr; }
   void SetRemote(const std::string& host, std::uint16_t port) override;
   void Connect() override;
   void Close() override;

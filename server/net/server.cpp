@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <asio.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <list>
@@ -30,11 +31,16 @@ class Server::Impl {
   Impl(asio::io_context& io, ServerOptions o, Accounts a)
       : io_(io), opt_(std::move(o)), accounts_(std::move(a)), acceptor_(io), timer_(io) {
     opt_.robots = std::clamp(opt_.robots, 0, 3);
+    if (!(opt_.timeScale > 0) || !std::isfinite(opt_.timeScale)) opt_.timeScale = 1;
   }
 
   bool Start(std::string* error);
   void Shutdown(std::string_view text);
   std::int64_t Now() const { return SteadyMs(); }
+  // The clock the rooms run on.
+  std::int64_t TableNow() const {
+    return started_ + std::llround(static_cast<double>(SteadyMs() - started_) * opt_.timeScale);
+  }
 
   // Called by connections.
   void OnLogin(const std::shared_ptr<Connection>& c, const LoginRequest& req);
@@ -55,6 +61,7 @@ class Server::Impl {
   int nextRoomId_ = 1;
   bool stopping_ = false;
   Server::Stats stats_;
+  const std::int64_t started_ = SteadyMs();
 
  private:
   void Accept();
@@ -97,7 +104,9 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     if (closed_) return;
     const double dt = static_cast<double>(now - lastRefill_) / 1000.0;
     lastRefill_ = now;
-    paceTokens_ = std::min<double>(srv_.opt_.paceBurst, paceTokens_ + dt * srv_.opt_.paceFps);
+    // The pace follows the client's pump, which runs on the same scaled clock as the tables.
+    paceTokens_ = std::min<double>(srv_.opt_.paceBurst,
+                                   paceTokens_ + dt * srv_.opt_.paceFps * srv_.opt_.timeScale);
     floodTokens_ = std::min<double>(srv_.opt_.floodBurst, floodTokens_ + dt * srv_.opt_.floodFps);
     Write();
     const auto& o = srv_.opt_;
@@ -126,7 +135,7 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     if (room_) {
       Room* r = room_;
       room_ = nullptr;
-      r->OnDrop(this, srv_.Now());
+      r->OnDrop(this, srv_.TableNow());
     }
     srv_.OnClosed(this);
   }
@@ -177,7 +186,7 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
         return;
       }
       case State::Seated:
-        if (room_) room_->OnFrame(this, f, srv_.Now());
+        if (room_) room_->OnFrame(this, f, srv_.TableNow());
         return;
       case State::Lobby:
         if (wire::DecodeSent(f).number == 16 && wire::DecodeSent(f).value[3] == 0) {
@@ -272,10 +281,10 @@ Room* Server::Impl::OpenRoom(const std::vector<Member>& humans) {
   const int id = nextRoomId_++;
   RoomOptions ro = opt_.room;
   if (humans.empty()) ro.startSeconds = 0;
-  auto room = std::make_unique<Room>(id, ro, opt_.seed * 1000003ull + static_cast<std::uint64_t>(id), Now());
+  auto room = std::make_unique<Room>(id, ro, opt_.seed * 1000003ull + static_cast<std::uint64_t>(id), TableNow());
   Room* r = room.get();
   rooms_.push_back(std::move(room));
-  r->Open(humans, Now());
+  r->Open(humans, TableNow());
   return r;
 }
 
@@ -292,7 +301,7 @@ void Server::Impl::OnLogin(const std::shared_ptr<Connection>& c, const LoginRequ
   if (const Account* checked = accounts_.Check(req.name, req.credential)) a = accounts_.Find(checked->name);
   if (req.reconnect) {
     Room* r = a && !a->spectator ? RoomSeating(*a) : nullptr;
-    if (r && r->Reconnect(c.get(), *a, req.key, Now())) {
+    if (r && r->Reconnect(c.get(), *a, req.key, TableNow())) {
       c->account_ = a;
       c->room_ = r;
       c->state_ = Connection::State::Seated;
@@ -365,7 +374,7 @@ void Server::Impl::AttachSpectators() {
     it = spectatorsWaiting_.erase(it);
     c->state_ = Connection::State::Watching;
     c->room_ = found;
-    found->Watch(c, seat, Now());
+    found->Watch(c, seat, TableNow());
   }
 }
 
@@ -383,8 +392,8 @@ void Server::Impl::OnClosed(Connection* c) {
 }
 
 void Server::Impl::Tick() {
-  const std::int64_t now = Now();
-  for (auto& r : rooms_) r->Tick(now);
+  const std::int64_t now = Now(), tableNow = TableNow();
+  for (auto& r : rooms_) r->Tick(tableNow);
   rooms_.remove_if([](const std::unique_ptr<Room>& r) { return r->Closed(); });
   for (auto& c : std::vector<std::shared_ptr<Connection>>(conns_.begin(), conns_.end())) c->Check(now);
   if (stopping_ && conns_.empty()) return;

@@ -36,6 +36,11 @@ struct ServerOptions {
   std::size_t maxQueue = 8192;       // frames waiting for one client
   std::size_t maxConnections = 4096;
   int lingerMs = 5000;         // a released link is closed after this
+  // The tables' clock runs this many times faster (tests): turn deadlines with their grace,
+  // robot delays, the start and continue waits and the reconnection wait all shrink alike,
+  // and the pace grows alike, as the client's pump runs on a clock scaled the same way.
+  // The other link limits above stay in real time: they guard the network, not the game.
+  double timeScale = 1;
   bool verbose = false;
 };
 

@@ -11,6 +11,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The table plays on while they chat, ten times faster than a person would.
+constexpr double kFast = 10;
+
 // The demo accounts' nicknames.
 const std::string kEast = "东风", kSouth = "南风", kWest = "西风";
 
@@ -33,7 +36,7 @@ void Say(Seat& s, const std::string& words) {
 }
 
 TEST(Chat, MessagesAndAWhisperBetweenRealClients) {
-  Server server({.robots = 1, .hands = 8});  // three players and a robot
+  Server server({.robots = 1, .hands = 8, .timeScale = kFast});  // three players and a robot
   ASSERT_NE(server.port, 0) << server.process->Output();
   Seat east(server, "demo1"), south(server, "demo2"), west(server, "demo3");
   // Everybody sees the other two at the table.
@@ -51,7 +54,8 @@ TEST(Chat, MessagesAndAWhisperBetweenRealClients) {
     const auto scene = s->WaitForScene(kEast + "说道: 大家好 hello", 20s);
     EXPECT_NE(scene.find(kEast + "说道: 大家好 hello"), std::string::npos) << scene;
   }
-  std::this_thread::sleep_for(1s);  // Enter is closed for 800 ms after a send
+  // Enter is closed for 800 ms of the client's clock after a send.
+  std::this_thread::sleep_for(std::chrono::duration<double>(2.0 / kFast));
 
   // A click on a player's portrait starts a whisper to that player; Backspace right after
   // the prefix takes it back.

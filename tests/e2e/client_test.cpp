@@ -45,11 +45,13 @@ TEST(ClientProgram, TellsTheLobbyOfEveryLoginTry) {
   auto home = TempDir("home");
   const int port = FreePort();  // nobody listens: the login is retried
   const auto title = "orvl-e2e-" + std::to_string(::getpid());
+  auto env = Headless(home);
+  env["ORVL_TIME_SCALE"] = "10";  // the lobby passes it on to the client
   Process lobby(GameDir() / "orvl-lobby",
                 {"--title", title, "--server", "127.0.0.1", "--port", std::to_string(port),
                  "--account", "tester", "--hidden", "--robot", "--client", Client().string()},
-                Headless(home));
-  // The lobby hears 22 every 200 ms while the client tries to connect.
+                env);
+  // The lobby hears 22 every 200 ms of the client's clock while it tries to connect.
   ASSERT_TRUE(lobby.WaitForOutput("state: 正在登录 (3)", 30s)) << lobby.Output();
   // The lobby orders the client to leave; without a lobby the client ends at its next look.
   lobby.Kill();

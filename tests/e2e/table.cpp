@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -14,13 +15,28 @@ namespace orvl::e2e {
 
 using namespace std::chrono_literals;
 
-Server::Server(ServerOptions o) {
-  process = std::make_unique<Process>(
-      GameDir() / "orvl-server",
-      std::vector<std::string>{"--port", "0", "--demo-accounts", dir.string(), "--robots",
-                               std::to_string(o.robots), "--robot-ms", "400", "--turn-seconds",
-                               "2", "--grace-ms", "10000", "--start-seconds", "1",
-                               "--continue-seconds", "2", "--hands", std::to_string(o.hands)});
+namespace {
+std::string Number(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+}  // namespace
+
+Server::Server(ServerOptions o) : timeScale(o.timeScale) {
+  // The grace lets a client's own countdown act before the server plays for it; a busy
+  // machine slows the clients in real time, so it stays ten real seconds when scaled (up to
+  // the server's bound of 60 s on its own clock).
+  const int graceMs = static_cast<int>(std::min(60000.0, 10000 * o.timeScale));
+  std::vector<std::string> args{"--port", "0", "--demo-accounts", dir.string(), "--robots",
+                                std::to_string(o.robots), "--robot-ms", "400", "--turn-seconds",
+                                "2", "--grace-ms", std::to_string(graceMs), "--start-seconds", "1",
+                                "--continue-seconds", "2", "--hands", std::to_string(o.hands)};
+  if (o.timeScale != 1) {
+    args.push_back("--time-scale");
+    args.push_back(Number(o.timeScale));
+  }
+  process = std::make_unique<Process>(GameDir() / "orvl-server", std::move(args));
   if (!process->WaitForOutput("listening on", 20s)) return;
   std::smatch m;
   const std::string out = process->Output();
@@ -42,19 +58,22 @@ Seat::Seat(const Server& server, const std::string& account) {
   std::filesystem::remove(home / "orvl.lock");
   std::filesystem::remove(home / "info.qm");
   if (::mkfifo((home / "input").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+  std::map<std::string, std::string> env{{"QT_QPA_PLATFORM", "offscreen"},
+                                         {"ORVL_HEADLESS", "1"},
+                                         {"ORVL_HOME", home.string()},
+                                         {"XDG_RUNTIME_DIR", home.string()},
+                                         {"ORVL_INPUT", (home / "input").string()},
+                                         {"ORVL_SCENE_DUMP", (home / "scene.txt").string()},
+                                         {"ORVL_CREDENTIAL", server.Credential(account)}};
+  // The lobby passes its environment on to the client it starts.
+  if (server.timeScale != 1) env["ORVL_TIME_SCALE"] = Number(server.timeScale);
   lobby = std::make_unique<Process>(
       GameDir() / "orvl-lobby",
       std::vector<std::string>{"--title", "lobby-" + account + "-" + std::to_string(::getpid()),
                                "--account", account, "--port", std::to_string(server.port),
                                "--hidden", "--robot", "--orders", "--client",
                                (game / "orvl").string()},
-      std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"},
-                                         {"ORVL_HEADLESS", "1"},
-                                         {"ORVL_HOME", home.string()},
-                                         {"XDG_RUNTIME_DIR", home.string()},
-                                         {"ORVL_INPUT", (home / "input").string()},
-                                         {"ORVL_SCENE_DUMP", (home / "scene.txt").string()},
-                                         {"ORVL_CREDENTIAL", server.Credential(account)}});
+      std::move(env));
 }
 
 std::string Seat::Records() const { return ReadFile(home / "info.qm"); }

@@ -18,6 +18,8 @@ struct Box {
 struct ServerOptions {
   int robots = 3;  // robot seats per table
   int hands = 8;
+  // How many times faster the table and its clients run (--time-scale, ORVL_TIME_SCALE).
+  double timeScale = 1;
 };
 
 struct Server {
@@ -28,6 +30,7 @@ struct Server {
   std::filesystem::path dir = TempDir("server");
   std::unique_ptr<Process> process;
   int port = 0;
+  double timeScale = 1;
 };
 
 struct Seat {

@@ -1,7 +1,8 @@
 // Load test of the real orvl-server on loopback: robot tables plus scripted clients that play
 // for a while. No frame may be lost or corrupted (each client checks every frame against the
 // tiles it holds), no link may be dropped, and the frames per second are reported.
-// ORVL_LOAD_SECONDS (default 60), ORVL_LOAD_TABLES (200) and ORVL_LOAD_CLIENTS (50) size it.
+// ORVL_LOAD_SECONDS (default 10, as in the suite; ORVL_LOAD_SECONDS=60 for the long run),
+// ORVL_LOAD_TABLES (200) and ORVL_LOAD_CLIENTS (50) size it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,7 +35,7 @@ struct Result {
 };
 
 TEST(ServerLoad, RobotTablesAndScriptedClients) {
-  const int seconds = EnvInt("ORVL_LOAD_SECONDS", 60);
+  const int seconds = EnvInt("ORVL_LOAD_SECONDS", 10);
   const int tables = EnvInt("ORVL_LOAD_TABLES", 200);
   const int clients = EnvInt("ORVL_LOAD_CLIENTS", 50);
   namespace fs = std::filesystem;

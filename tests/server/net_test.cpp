@@ -276,6 +276,27 @@ TEST(NetServer, GameEndings) {
   }
 }
 
+// With the tables' clock a thousand times faster, a player who never answers still gets
+// through two hands in seconds: in real time the first hand alone would wait 30 s to start.
+TEST(NetServer, TimeScaleShortensTheWaitsOfTheTable) {
+  auto o = FastOptions();
+  o.room.startSeconds = 30;
+  o.room.rules.turnSeconds = 15;
+  o.room.rules.graceMs = 2000;
+  o.room.rules.continueSeconds = 20;
+  o.room.rules.robotDelayMs = 700;
+  o.timeScale = 1000;
+  ServerRun run(o);
+  Seated p1("p1");
+  p1.player.answer = false;        // every decision of p1 times out and the server plays it
+  p1.player.autoContinue = false;  // the next hand starts when the continue wait is over
+  ASSERT_TRUE(p1.Login(run.port, "secret-one"));
+  ASSERT_TRUE(p1.PlayUntil([&](const Frame&) { return p1.player.hands >= 2; }, 10000))
+      << p1.player.hands << " hands";
+  EXPECT_GT(p1.player.serverPlayed, 0);
+  EXPECT_TRUE(p1.player.errors.empty()) << p1.player.errors.front();
+}
+
 TEST(NetServer, ReconnectionReplaysMissedFrames) {
   auto o = FastOptions();
   o.room.rules.turnSeconds = 1;
