@@ -123,6 +123,12 @@ class Results {
   int ShownHand() const;
 
  private:
+  // The steps of Settle: amounts and titles; how the hand was won; accounts, multipliers,
+  // fee and cap; the props rewards.
+  void SettleAmounts();
+  void WinLines(int winner, bool hasWinner);
+  void AccountLines(int winner, bool hasWinner, bool allZero);
+  void PropsRewardLines();
   void CreateForms();
   void CloseImage(table::ElemId id, int form);
   void NewHandCheck();

@@ -199,14 +199,9 @@ void Results::OnSettlement(const wire::Received& f) {
     Defer(false);
 }
 
-void Results::Settle() {
+void Results::SettleAmounts() {
   auto& st = c_.st;
   auto& sc = c_.scene;
-  SettlePending = false;
-  const int winner = c_.play.WinnerSeat;
-  const bool hasWinner = winner >= 0 && winner < 4;
-  WinColours(hasWinner ? winner : -1);
-
   // 1. Amounts and titles.
   for (std::size_t i = 0; i < 4; ++i) {
     const auto& it = HuInfo[i];
@@ -223,20 +218,10 @@ void Results::Settle() {
     st.userinfo[i].title = text::DoubleBytePairs(title);
     sc.SetCaption(c_.view.Level[i], st.userinfo[i].title);
   }
-  const bool allZero = std::all_of(HandScore.begin(), HandScore.end(), [](double v) { return v == 0; });
+}
 
-  // 3. The Hero row of this hand.
-  sc[hero.Num].lines.push_back(sheet::RightAlign(std::to_string(st.juNum), 12));
-
-  // 4. Stake and starting coins.
-  for (int i = 0; i < 4; ++i) {
-    const auto ii = static_cast<std::size_t>(i);
-    AddLine(i, "   房间底金:  " + std::to_string(HuInfo[ii][0]));
-    AddLine(i, " ");
-    AddLine(i, "初始：" + std::to_string(st.userinfo[ii].coins) + "金币");
-    AddLine(i, " ");
-  }
-
+void Results::WinLines(int winner, bool hasWinner) {
+  auto& st = c_.st;
   // 5. Fan, dealer and responsibility lines, then how the hand was won.
   const auto fans = sheet::FanLines(HuInfo, hasWinner ? winner : -1);
   for (int i = 0; i < 4; ++i)
@@ -270,7 +255,10 @@ void Results::Settle() {
     if (Lines(i).back() == kSeparator) AddLine(i, "  ");
     AddLine(i, kSeparator);
   }
+}
 
+void Results::AccountLines(int winner, bool hasWinner, bool allZero) {
+  auto& st = c_.st;
   // 6. Accounts and the multipliers.
   const int wealth = st.WealthShown;
   const int dice = c_.play.DiceMultiple;
@@ -310,7 +298,11 @@ void Results::Settle() {
     const bool capped = st.isWealthMutiple != 0 && diceDoubling != 0 && HuInfo[ii][63] > 0;
     AddLine(i, capped ? "  封顶" : " ");
   }
+}
 
+void Results::PropsRewardLines() {
+  auto& st = c_.st;
+  auto& sc = c_.scene;
   // 9. Final result and the props rewards.
   for (int i = 0; i < 4; ++i) {
     const auto ii = static_cast<std::size_t>(i);
@@ -342,6 +334,36 @@ void Results::Settle() {
     PropScore[ii] = 0;
     PropScoreText[ii].clear();
   }
+}
+
+void Results::Settle() {
+  auto& st = c_.st;
+  auto& sc = c_.scene;
+  SettlePending = false;
+  const int winner = c_.play.WinnerSeat;
+  const bool hasWinner = winner >= 0 && winner < 4;
+  WinColours(hasWinner ? winner : -1);
+
+  SettleAmounts();
+  const bool allZero = std::all_of(HandScore.begin(), HandScore.end(), [](double v) { return v == 0; });
+
+  // 3. The Hero row of this hand.
+  sc[hero.Num].lines.push_back(sheet::RightAlign(std::to_string(st.juNum), 12));
+
+  // 4. Stake and starting coins.
+  for (int i = 0; i < 4; ++i) {
+    const auto ii = static_cast<std::size_t>(i);
+    AddLine(i, "   房间底金:  " + std::to_string(HuInfo[ii][0]));
+    AddLine(i, " ");
+    AddLine(i, "初始：" + std::to_string(st.userinfo[ii].coins) + "金币");
+    AddLine(i, " ");
+  }
+
+  WinLines(winner, hasWinner);
+
+  AccountLines(winner, hasWinner, allZero);
+
+  PropsRewardLines();
 
   // 10. The labels of the table and the boards.
   for (int i = 0; i < 4; ++i) {
