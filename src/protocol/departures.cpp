@@ -125,153 +125,171 @@ void Dispatcher::ContinueTick() {
 }
 
 void Dispatcher::OnTableControl(const wire::Received& f) {
+  switch (f.value[3]) {
+    case 0: OnContinueAsked(f); break;
+    case 2: OnGameStarts(f); break;
+    case 1: OnPlayersLeft(f); break;
+    default: OnCoinsShort(f); break;
+  }
+}
+
+// Value 3 of instruction 16 = 0: the server asks to continue.
+void Dispatcher::OnContinueAsked(const wire::Received& f) {
   auto& st = c_.st;
-  auto& link = c_.link;
   auto& sc = c_.scene;
   const auto& view = c_.view;
   const auto& info = f;
   const auto& msg = f.bytes;
   const double s = c_.TableScale;
-
-  switch (info.value[3]) {
-    case 0: {  // ask to continue
-      if (PromptArmed) {
-        PromptArmed = false;
-        st.InHand = false;
-        if (!st.IsSpectator) {
-          if (msg[11] == 1) ShuffleSeats = true;
-          const auto w = sc[view.Imgwealth].rect;
-          sc.Move(view.Time_Img, w.x, w.y + table::Round(200 * s));
-          const auto t = sc[view.Time_Img].rect;
-          sc.Move(view.Number, t.x + table::Round(48 * s), t.y + table::Round(5 * s));
-          LayoutShuffle();
-          ContinueAsked = true;
-          if (info.value[2] == 1) {
-            ShowShuffle();
-            ShuffleShown = true;
-          }
-        }
+  if (PromptArmed) {
+    PromptArmed = false;
+    st.InHand = false;
+    if (!st.IsSpectator) {
+      if (msg[11] == 1) ShuffleSeats = true;
+      const auto w = sc[view.Imgwealth].rect;
+      sc.Move(view.Time_Img, w.x, w.y + table::Round(200 * s));
+      const auto t = sc[view.Time_Img].rect;
+      sc.Move(view.Number, t.x + table::Round(48 * s), t.y + table::Round(5 * s));
+      LayoutShuffle();
+      ContinueAsked = true;
+      if (info.value[2] == 1) {
+        ShowShuffle();
+        ShuffleShown = true;
       }
-      if (info.value[2] != 1) {
-        if (st.isWealthMutiple != 0) st.isWealthMutiple = static_cast<int>(LE32(msg, 16));
-        const int w = st.isWealthMutiple;
-        if (w != 0) {
-          const bool wide = w >= 100;
-          st.WealthShown = w;
-          sc.SetCaption(view.lbwealth, std::to_string(w));
-          sc[view.lbwealth].fontSize = wide ? 13 : 18;
-          sc.MarkDirty();
-          int x = table::Round((wide ? 54 : 56) * s), y = table::Round((wide ? 332 : 329) * s);
-          if (s != 1) x += wide ? 10 : 8;
-          sc.Move(view.lbwealth, x, y);
-          sc.Show(view.Imgwealth);
-          sc.Show(view.lbwealth);
-        } else {
-          sc.Hide(view.Imgwealth);
-          sc.Hide(view.lbwealth);
-        }
-      }
-      break;
     }
-    case 2: {  // the game starts
-      const int dealer = info.seat;
-      sc.SetCaption(view.Zhuang, WindChar(SeatIndex(dealer)));
-      for (auto& p : st.custom) {
-        if (p.seat == dealer) {
-          p.isDealer = kTrue;
-          break;
-        }
-      }
-      if (c_.ports.window.IsMinimized() && !st.Hidden) {
-        c_.ports.window.Restore();
-        c_.MinimizeLobby();
-      }
-      for (std::size_t v = 1; v < 4; ++v) st.PrevNames[v - 1] = st.custom[v].name;
-      ReconnectKey = LE32(msg, wire::off::kReconnectKey);
-      HideShuffle();
-      PromptArmed = true;
-      break;
-    }
-    case 1: {  // players left, the game ends
-      if (info.seat == 15) break;
-      const int gone = ~info.seat & 15;
-      int high = 8;
-      while (!(gone & high)) high >>= 1;
-      const int i = st.ViewSeat(high);
-      ContinueBeat.running = false;
-      st.InHand = false;
-      st.GameOverShown = true;
-      if (i == 0) {
-        route::PropsShutdown(c_);
-        c_.ports.socket.Close();
-        c_.EndProgram(0);
-      }
-      st.TableCleared = false;
-      std::string names;
-      for (int k = 0; k < 4; ++k) {
-        if (!(gone & BitValue(k))) continue;
-        names += st.userinfo.at(static_cast<std::size_t>(st.ViewSeat(BitValue(k)))).name + ",";
-        --st.OthersSeated;
-      }
-      for (int k = 1; k <= 3; ++k) ClearSeat(k, false);
-      c_.view.SetStatusLine(0, names + "退出了游戏！ " + ClockText());
-      c_.view.SetStatusLine(1, names + "请退出重新开始游戏.");
-      route::ShowHeroBoard(c_);
-      ShowNoticeWindow("玩家" + names + "退出了游戏！游戏结束！");
-      c_.ports.socket.Close();
-      c_.LeaveTable();
-      if (st.IsSpectator) {
-        c_.ports.window.MessageBox("提示", kSpectatorEnd);
-        c_.EndProgram(0);
-      }
-      break;
-    }
-    default: {  // players lack coins, the game ends
-      st.InHand = false;
-      HideShuffle();
-      ContinueAsked = ShuffleShown = false;
-      const int short_ = ~info.seat & 15;
-      const int own = st.custom[0].seat;
-      std::string others, me;
-      for (int k = 0; k < 4; ++k) {
-        const int bit = BitValue(k);
-        if (!(short_ & bit) || bit == own) continue;
-        others += st.userinfo.at(static_cast<std::size_t>(st.ViewSeat(bit))).name + "，";
-      }
-      if (!others.empty()) others = "玩家" + others.substr(0, others.size() - std::string("，").size());
-      if (own & short_) me = (others.empty() ? "" : "，") + st.custom[0].name;
-      c_.view.SetStatusLine(0, others + me + "金币不够，退出游戏！");
-      ContinueBeat.running = false;
-      if (!c_.ports.window.IsMinimized()) route::ShowScoreBoard(c_);
-      if (!me.empty()) {
-        st.GameOverShown = true;
-        ShowNoticeWindow((msg[11] & own) ? "您的金币不够，请更换房间或充值后继续游戏！"
-                                         : "您的金币不够，请领取低保或充值后继续游戏！");
-        route::PropsShutdown(c_);
-        link.LoginPending.Clear();
-        st.g_bCanRecon = false;
-        link.WatchLink.Clear();
-        link.StopPump();
-        c_.ports.socket.Close();
-        ContinueBeat.running = false;
-        for (int k = 1; k <= 3; ++k) {
-          st.TableCleared = false;
-          --st.OthersSeated;
-          ClearSeat(k);
-        }
-        c_.ports.scheduler.StopTimer(TimerId::KeepAlive);
-        c_.LeaveTable();
-      }
-      ContinueBeat.running = false;
-      st.InHand = st.TableCleared = false;
-      if (st.IsSpectator) {
-        c_.ports.window.MessageBox("提示", kSpectatorEnd);
-        c_.EndProgram(0);
-      }
-      break;
+  }
+  if (info.value[2] != 1) {
+    if (st.isWealthMutiple != 0) st.isWealthMutiple = static_cast<int>(LE32(msg, 16));
+    const int w = st.isWealthMutiple;
+    if (w != 0) {
+      const bool wide = w >= 100;
+      st.WealthShown = w;
+      sc.SetCaption(view.lbwealth, std::to_string(w));
+      sc[view.lbwealth].fontSize = wide ? 13 : 18;
+      sc.MarkDirty();
+      int x = table::Round((wide ? 54 : 56) * s), y = table::Round((wide ? 332 : 329) * s);
+      if (s != 1) x += wide ? 10 : 8;
+      sc.Move(view.lbwealth, x, y);
+      sc.Show(view.Imgwealth);
+      sc.Show(view.lbwealth);
+    } else {
+      sc.Hide(view.Imgwealth);
+      sc.Hide(view.lbwealth);
     }
   }
 }
+
+// 2: the game starts.
+void Dispatcher::OnGameStarts(const wire::Received& f) {
+  auto& st = c_.st;
+  auto& sc = c_.scene;
+  const auto& view = c_.view;
+  const auto& info = f;
+  const auto& msg = f.bytes;
+  const int dealer = info.seat;
+  sc.SetCaption(view.Zhuang, WindChar(SeatIndex(dealer)));
+  for (auto& p : st.custom) {
+    if (p.seat == dealer) {
+      p.isDealer = kTrue;
+      break;
+    }
+  }
+  if (c_.ports.window.IsMinimized() && !st.Hidden) {
+    c_.ports.window.Restore();
+    c_.MinimizeLobby();
+  }
+  for (std::size_t v = 1; v < 4; ++v) st.PrevNames[v - 1] = st.custom[v].name;
+  ReconnectKey = LE32(msg, wire::off::kReconnectKey);
+  HideShuffle();
+  PromptArmed = true;
+}
+
+// 1: players left, the game ends.
+void Dispatcher::OnPlayersLeft(const wire::Received& f) {
+  auto& st = c_.st;
+  const auto& info = f;
+  if (info.seat == 15) return;
+  const int gone = ~info.seat & 15;
+  int high = 8;
+  while (!(gone & high)) high >>= 1;
+  const int i = st.ViewSeat(high);
+  ContinueBeat.running = false;
+  st.InHand = false;
+  st.GameOverShown = true;
+  if (i == 0) {
+    route::PropsShutdown(c_);
+    c_.ports.socket.Close();
+    c_.EndProgram(0);
+  }
+  st.TableCleared = false;
+  std::string names;
+  for (int k = 0; k < 4; ++k) {
+    if (!(gone & BitValue(k))) continue;
+    names += st.userinfo.at(static_cast<std::size_t>(st.ViewSeat(BitValue(k)))).name + ",";
+    --st.OthersSeated;
+  }
+  for (int k = 1; k <= 3; ++k) ClearSeat(k, false);
+  c_.view.SetStatusLine(0, names + "退出了游戏！ " + ClockText());
+  c_.view.SetStatusLine(1, names + "请退出重新开始游戏.");
+  route::ShowHeroBoard(c_);
+  ShowNoticeWindow("玩家" + names + "退出了游戏！游戏结束！");
+  c_.ports.socket.Close();
+  c_.LeaveTable();
+  if (st.IsSpectator) {
+    c_.ports.window.MessageBox("提示", kSpectatorEnd);
+    c_.EndProgram(0);
+  }
+}
+
+// Anything else: players lack coins, the game ends.
+void Dispatcher::OnCoinsShort(const wire::Received& f) {
+  auto& st = c_.st;
+  auto& link = c_.link;
+  const auto& info = f;
+  const auto& msg = f.bytes;
+  st.InHand = false;
+  HideShuffle();
+  ContinueAsked = ShuffleShown = false;
+  const int short_ = ~info.seat & 15;
+  const int own = st.custom[0].seat;
+  std::string others, me;
+  for (int k = 0; k < 4; ++k) {
+    const int bit = BitValue(k);
+    if (!(short_ & bit) || bit == own) continue;
+    others += st.userinfo.at(static_cast<std::size_t>(st.ViewSeat(bit))).name + "，";
+  }
+  if (!others.empty()) others = "玩家" + others.substr(0, others.size() - std::string("，").size());
+  if (own & short_) me = (others.empty() ? "" : "，") + st.custom[0].name;
+  c_.view.SetStatusLine(0, others + me + "金币不够，退出游戏！");
+  ContinueBeat.running = false;
+  if (!c_.ports.window.IsMinimized()) route::ShowScoreBoard(c_);
+  if (!me.empty()) {
+    st.GameOverShown = true;
+    ShowNoticeWindow((msg[11] & own) ? "您的金币不够，请更换房间或充值后继续游戏！"
+                                     : "您的金币不够，请领取低保或充值后继续游戏！");
+    route::PropsShutdown(c_);
+    link.LoginPending.Clear();
+    st.g_bCanRecon = false;
+    link.WatchLink.Clear();
+    link.StopPump();
+    c_.ports.socket.Close();
+    ContinueBeat.running = false;
+    for (int k = 1; k <= 3; ++k) {
+      st.TableCleared = false;
+      --st.OthersSeated;
+      ClearSeat(k);
+    }
+    c_.ports.scheduler.StopTimer(TimerId::KeepAlive);
+    c_.LeaveTable();
+  }
+  ContinueBeat.running = false;
+  st.InHand = st.TableCleared = false;
+  if (st.IsSpectator) {
+    c_.ports.window.MessageBox("提示", kSpectatorEnd);
+    c_.EndProgram(0);
+  }
+}
+
 
 void Dispatcher::OnPlayerLeft(const wire::Received& f) {
   auto& st = c_.st;

@@ -73,6 +73,11 @@ class Dispatcher {
   std::array<std::array<std::uint8_t, 272>, 4> SpectatorSlots{};
 
  private:
+  // The four meanings of instruction 16.
+  void OnContinueAsked(const wire::Received& f);
+  void OnGameStarts(const wire::Received& f);
+  void OnPlayersLeft(const wire::Received& f);
+  void OnCoinsShort(const wire::Received& f);
   void FinishEntry();
   void AssignVoices();
   void ShowWealthMin(bool fonts);
