@@ -24,6 +24,7 @@ Client::Client(Ports p)
       windowShell(*this) {
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };
   view.notifyLobby = [this](int message) { NotifyLobby(message); };
+  waits.lobbyMessage = [this](int message) { LobbyWndProc(message); };
   WireLink();
 }
 
@@ -101,11 +102,9 @@ void Client::LinkLost() {
 }
 
 void Client::Finish(const ProgramEnd& end) {
-  ended_ = true;
   waits.ProgramEnded(end.code);
-  exitCode_ = end.code;
   Shutdown();
-  ports.window.Quit(exitCode_);
+  ports.window.Quit(end.code);
 }
 
 void Client::EndProgram(int code) { throw ProgramEnd{code}; }
@@ -286,14 +285,13 @@ void Client::Startup(std::string_view commandLine) {
 // ---- entry points ------------------------------------------------------------------------
 
 void Client::OnTimer(TimerId id) {
-  Guard([&] {
+  GuardAndRepaint([&] {
     switch (id) {
       case TimerId::Bong: link.Pump(); break;
       case TimerId::KeepAlive: link.KeepAliveTick(st.custom[0].seat); break;
       case TimerId::ChatGate: chat.OnGateTimer(); break;
       default: break;
     }
-    ports.window.SceneChanged();
   });
 }
 
@@ -310,52 +308,31 @@ void Client::OnWebPanelFailed(WebPanel panel) {
 }
 
 void Client::OnMouseDown(int form, int x, int y, MouseButton b) {
-  Guard([&] {
-    input.MouseDown(form, x, y, b);
-    ports.window.SceneChanged();
-  });
+  GuardAndRepaint([&] { input.MouseDown(form, x, y, b); });
 }
 
 void Client::OnMouseUp(int form, int x, int y, MouseButton b) {
-  Guard([&] {
-    input.MouseUp(form, x, y, b);
-    ports.window.SceneChanged();
-  });
+  GuardAndRepaint([&] { input.MouseUp(form, x, y, b); });
 }
 
 void Client::OnMouseMove(int form, int x, int y) {
-  Guard([&] {
-    input.MouseMove(form, x, y);
-    ports.window.SceneChanged();
-  });
+  GuardAndRepaint([&] { input.MouseMove(form, x, y); });
 }
 
 void Client::OnDoubleClick(int form, int x, int y) {
-  Guard([&] {
-    input.DoubleClick(form, x, y);
-    ports.window.SceneChanged();
-  });
+  GuardAndRepaint([&] { input.DoubleClick(form, x, y); });
 }
 
 void Client::OnListSelect(table::ElemId list, int row) {
-  Guard([&] {
-    input.ListSelect(list, row);
-    ports.window.SceneChanged();
-  });
+  GuardAndRepaint([&] { input.ListSelect(list, row); });
 }
 
 void Client::OnListDoubleClick(table::ElemId list, int row) {
-  Guard([&] {
-    input.ListDoubleClick(list, row);
-    ports.window.SceneChanged();
-  });
+  GuardAndRepaint([&] { input.ListDoubleClick(list, row); });
 }
 
 void Client::OnKeyDown(int key, bool alt) {
-  Guard([&] {
-    input.KeyDown(key, alt);
-    ports.window.SceneChanged();
-  });
+  GuardAndRepaint([&] { input.KeyDown(key, alt); });
 }
 
 void Client::OnTextChanged(table::ElemId box, const std::string& text) {
@@ -378,34 +355,28 @@ void Client::OnTextCaret(table::ElemId box, int caret) {
 }
 
 void Client::OnListKey(table::ElemId list, int key, bool alt) {
-  Guard([&] {
+  GuardAndRepaint([&] {
     if (input.listKey) input.listKey(list, key, alt);
-    ports.window.SceneChanged();
   });
 }
 
 void Client::OnCaption(Caption what) {
-  Guard([&] {
+  GuardAndRepaint([&] {
     switch (what) {
       case Caption::CloseReleased: windowShell.CloseButtonReleased(); break;
       case Caption::CloseClicked: windowShell.CloseButtonClicked(); break;
       case Caption::MinimiseClicked: windowShell.MinimiseButtonClicked(); break;
       case Caption::DragStarted: windowShell.CaptionDragStarted(); break;
     }
-    ports.window.SceneChanged();
   });
 }
 
 void Client::OnWindowRestored() {
-  Guard([&] {
-    windowShell.WindowRestored();
-    ports.window.SceneChanged();
-  });
+  GuardAndRepaint([&] { windowShell.WindowRestored(); });
 }
 
 void Client::OnClose() {
-  if (ended_) return;
-  ended_ = true;
+  if (Ended()) return;
   waits.ProgramEnded(0);
   Shutdown();
 }

@@ -68,8 +68,8 @@ class Client {
   // The main window is closing (by the system or the user's last step).
   void OnClose();
 
-  bool Ended() const { return ended_; }
-  int ExitCode() const { return exitCode_; }
+  bool Ended() const { return waits.Ended(); }
+  int ExitCode() const { return waits.EndCode(); }
 
   // Ends the program: unwinds to the entry point, which shuts down.
   [[noreturn]] void EndProgram(int code = 0);
@@ -152,7 +152,7 @@ class Client {
  private:
   template <typename F>
   void Guard(F&& f) {
-    if (ended_) return;
+    if (Ended()) return;
     try {
       f();
     } catch (const ProgramEnd& end) {
@@ -164,6 +164,14 @@ class Client {
     } catch (...) {
       FailFromEntry("unknown failure");
     }
+  }
+  // Guard, and the window repaints what the step changed.
+  template <typename F>
+  void GuardAndRepaint(F&& f) {
+    Guard([&] {
+      f();
+      ports.window.SceneChanged();
+    });
   }
   void FailFromEntry(const std::string& why);
   void Finish(const ProgramEnd& end);
@@ -180,9 +188,7 @@ class Client {
   void ReadVideoSetting();
   void ConnectDirect();
 
-  bool ended_ = false;
   bool shutDown_ = false;
-  int exitCode_ = 0;
 };
 
 }  // namespace orvl

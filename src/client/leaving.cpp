@@ -10,10 +10,7 @@ constexpr int kLeaveWait = 4;
 }  // namespace
 
 void Client::OnLobbyMessage(int message) {
-  Guard([&] {
-    waits.OnLobbyMessage(message, [this](int m) { LobbyWndProc(m); });
-    ports.window.SceneChanged();
-  });
+  GuardAndRepaint([&] { waits.OnLobbyMessage(message); });
 }
 
 void Client::LobbyWndProc(int message) {

@@ -63,11 +63,10 @@ std::int16_t* Seen(TileCounts& counts, int value) {
 }  // namespace
 
 void Play::CountClaimTiles(const wire::Received& f) {
-  const auto& info = f;
-  const int sub = info.value[0] & 0xFF;
-  auto* t1 = Seen(SeenCounts, info.value[1]);
-  auto* t2 = Seen(SeenCounts, info.value[2]);
-  auto* t3 = Seen(SeenCounts, info.value[3]);
+  const int sub = f.value[0] & 0xFF;
+  auto* t1 = Seen(SeenCounts, f.value[1]);
+  auto* t2 = Seen(SeenCounts, f.value[2]);
+  auto* t3 = Seen(SeenCounts, f.value[3]);
   if (sub == kChi || sub == kPeng) {
     if (t1) ++*t1;
     if (t2) ++*t2;
@@ -77,12 +76,11 @@ void Play::CountClaimTiles(const wire::Received& f) {
 }
 
 void Play::OnClaim(const wire::Received& f) {
-  const auto& info = f;
-  const int m = c_.st.ViewSeat(info.seat);
-  const int sub = info.value[0] & 0xFF;
-  const std::array<TileCode, 3> t{static_cast<TileCode>(info.value[1] & 0xFF),
-                                  static_cast<TileCode>(info.value[2] & 0xFF),
-                                  static_cast<TileCode>(info.value[3] & 0xFF)};
+  const int m = c_.st.ViewSeat(f.seat);
+  const int sub = f.value[0] & 0xFF;
+  const std::array<TileCode, 3> t{static_cast<TileCode>(f.value[1] & 0xFF),
+                                  static_cast<TileCode>(f.value[2] & 0xFF),
+                                  static_cast<TileCode>(f.value[3] & 0xFF)};
   // The claim moves the image the pump may still be blinking: the blink ends with it shown,
   // or a meld or gang tile could be left hidden.
   if (BlinkCount > 0) {

@@ -32,7 +32,6 @@ void Play::OnHandStart(const wire::Received& f) {
   auto& st = c_.st;
   auto& view = c_.view;
   auto& sc = c_.scene;
-  const auto& info = f;
   RegisterTileInput();
   DrawFromHead = true;
   SkipDiscardFiling = false;
@@ -40,12 +39,12 @@ void Play::OnHandStart(const wire::Received& f) {
   // Untrusted dice: anything but 1..6 counts as 1, as the dice animation shows it.
   std::array<int, 4> d{};
   for (std::size_t k = 0; k < 4; ++k) {
-    const int x = info.value.at(k);
+    const int x = f.value.at(k);
     d.at(k) = x >= 1 && x <= 6 ? x : 1;
   }
   int dealer = -1;
   for (int v = 0; v < 4; ++v)
-    if (st.custom.at(static_cast<std::size_t>(v)).seat == info.seat) {
+    if (st.custom.at(static_cast<std::size_t>(v)).seat == f.seat) {
       dealer = v;
       break;
     }

@@ -110,11 +110,10 @@ void Play::OnDiscard(const wire::Received& f) {
   auto& st = c_.st;
   auto& view = c_.view;
   auto& sc = c_.scene;
-  const auto& info = f;
   c_.sound.PlaySound("dapai.wav");
-  CurrentDiscard = info.value[3] & 0xFF;
+  CurrentDiscard = f.value[3] & 0xFF;
   const auto tile = static_cast<TileCode>(CurrentDiscard);
-  const int v = st.ViewSeat(info.seat);
+  const int v = st.ViewSeat(f.seat);
 
   if (CurrentDiscard != 0) {
     c_.BestEffort([&] {
@@ -148,7 +147,7 @@ void Play::OnDiscard(const wire::Received& f) {
   }
 
   // Follow-the-dealer: a bubble by the seat that completed it.
-  if (info.value[0] == 3 && v >= 1 && v <= 3) {
+  if (f.value[0] == 3 && v >= 1 && v <= 3) {
     const auto k = static_cast<std::size_t>(v - 1);
     const auto bubble = view.tsSpeak.at(k);
     view.LoadResourceImage(table::ImageIds::At(view.ids.FollowIds, v - 1), bubble);

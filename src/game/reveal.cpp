@@ -34,9 +34,8 @@ void Play::OnRevealTiles(const wire::Received& f) {
   auto& st = c_.st;
   auto& view = c_.view;
   auto& sc = c_.scene;
-  const auto& info = f;
   SetOpenSizes(view);
-  const int v = st.ViewSeat(info.seat);
+  const int v = st.ViewSeat(f.seat);
 
   if (v != 0) {
     auto& p = st.custom.at(static_cast<std::size_t>(v));
@@ -44,7 +43,7 @@ void Play::OnRevealTiles(const wire::Received& f) {
     std::size_t k = 0;
     while (k < hand.size() && hand.at(k) != 0) ++k;
     for (int i = 3; i >= 0 && p.sum > 0 && k < hand.size(); --i, ++k) {
-      const auto t = static_cast<TileCode>(info.value.at(static_cast<std::size_t>(i)) & 0xFF);
+      const auto t = static_cast<TileCode>(f.value.at(static_cast<std::size_t>(i)) & 0xFF);
       hand.at(k) = t;
       p.tiles.at(static_cast<std::size_t>(p.handStart) + k).code = t;
       --p.sum;

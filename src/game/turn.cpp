@@ -31,12 +31,11 @@ void Play::OnTurnNotice(const wire::Received& f) {
   auto& st = c_.st;
   auto& view = c_.view;
   auto& sc = c_.scene;
-  const auto& info = f;
   const int turnSeconds = f.bytes.at(100);
   auto rect = [&](table::ElemId e) { return sc[e].rect; };
 
-  if ((info.seat & 15) != (st.custom[0].seat & 15)) {
-    const int v = st.ViewSeat(info.seat);
+  if ((f.seat & 15) != (st.custom[0].seat & 15)) {
+    const int v = st.ViewSeat(f.seat);
     TurnCountdown = st.Hidden ? 1 : turnSeconds;
     MyTurn = false;
     const auto host = rect(view.Host);
@@ -56,7 +55,7 @@ void Play::OnTurnNotice(const wire::Received& f) {
   ResponseSent = false;
   ActionState = 0;
   ButtonState.fill(0);
-  const int mask = info.value[0] & 0xFF;
+  const int mask = f.value[0] & 0xFF;
   for (int bit = 0; bit < 8; ++bit) {
     if (!(mask & (1 << bit))) continue;
     const int k = kButtonOfBit[bit];
@@ -65,7 +64,7 @@ void Play::OnTurnNotice(const wire::Received& f) {
     sc[e].enabled = true;
     view.LoadResourceImage(table::ImageIds::At(view.ids.OperationIds, 3 * k + 1), e);
     ButtonState.at(static_cast<std::size_t>(k)) = 2;
-    if (bit >= 4 && bit <= 6) OfferMask = info.value[0];
+    if (bit >= 4 && bit <= 6) OfferMask = f.value[0];
   }
   const int sum = st.custom[0].sum;
   if (sum > 0 || (sum == 0 && (mask & kGangOrWin))) {

@@ -27,25 +27,22 @@ void Waits::Hold(double seconds) {
     while (!held_.empty() && !ended_) {
       const int m = held_.front();
       held_.pop_front();
-      if (handleHeld_) handleHeld_(m);
+      lobbyMessage(m);
     }
   }
   After(before);
 }
 
 void Waits::ProgramEnded(int code) {
-  if (ended_) return;
   ended_ = true;
   endCode_ = code;
 }
 
-void Waits::OnLobbyMessage(int message, const std::function<void(int)>& handle) {
-  if (Holding()) {
+void Waits::OnLobbyMessage(int message) {
+  if (Holding())
     held_.push_back(message);
-    handleHeld_ = handle;
-    return;
-  }
-  handle(message);
+  else
+    lobbyMessage(message);
 }
 
 }  // namespace orvl

@@ -21,9 +21,10 @@ class Waits {
   void Hold(double seconds);
   bool Holding() const { return holding_ > 0; }
 
-  // The program ended: waits in progress unwind with this code.
+  // The program ended: waits in progress unwind with this code (the latest one given).
   void ProgramEnded(int code);
   bool Ended() const { return ended_; }
+  int EndCode() const { return endCode_; }
   // The table was reset: waits begun before it unwind.
   void TableReset() { ++resets_; }
 
@@ -39,8 +40,9 @@ class Waits {
     Waits& w_;
   };
 
-  // A lobby message: handled now, or after the hold in progress.
-  void OnLobbyMessage(int message, const std::function<void(int)>& handle);
+  // What handles a lobby message; OnLobbyMessage runs it now, or after the hold in progress.
+  std::function<void(int)> lobbyMessage;
+  void OnLobbyMessage(int message);
 
  private:
   void After(unsigned long resetsBefore);
@@ -52,7 +54,6 @@ class Waits {
   int endCode_ = 0;
   unsigned long resets_ = 0;
   std::deque<int> held_;
-  std::function<void(int)> handleHeld_;
 };
 
 }  // namespace orvl

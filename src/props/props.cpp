@@ -1,6 +1,5 @@
 #include "props/props.h"
 
-
 namespace orvl {
 
 void Props::RecMsg(const wire::Frame& msg) {

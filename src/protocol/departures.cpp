@@ -133,12 +133,18 @@ void Dispatcher::OnTableControl(const wire::Received& f) {
   }
 }
 
+// A watched table that loses a player ends the spectator's program.
+void Dispatcher::EndIfSpectator() {
+  if (!c_.st.IsSpectator) return;
+  c_.ports.window.MessageBox("提示", kSpectatorEnd);
+  c_.EndProgram(0);
+}
+
 // Value 3 of instruction 16 = 0: the server asks to continue.
 void Dispatcher::OnContinueAsked(const wire::Received& f) {
   auto& st = c_.st;
   auto& sc = c_.scene;
   const auto& view = c_.view;
-  const auto& info = f;
   const auto& msg = f.bytes;
   const double s = c_.TableScale;
   if (PromptArmed) {
@@ -152,13 +158,13 @@ void Dispatcher::OnContinueAsked(const wire::Received& f) {
       sc.Move(view.Number, t.x + table::Round(48 * s), t.y + table::Round(5 * s));
       LayoutShuffle();
       ContinueAsked = true;
-      if (info.value[2] == 1) {
+      if (f.value[2] == 1) {
         ShowShuffle();
         ShuffleShown = true;
       }
     }
   }
-  if (info.value[2] != 1) {
+  if (f.value[2] != 1) {
     if (st.isWealthMutiple != 0) st.isWealthMutiple = static_cast<int>(LE32(msg, 16));
     const int w = st.isWealthMutiple;
     if (w != 0) {
@@ -184,9 +190,8 @@ void Dispatcher::OnGameStarts(const wire::Received& f) {
   auto& st = c_.st;
   auto& sc = c_.scene;
   const auto& view = c_.view;
-  const auto& info = f;
   const auto& msg = f.bytes;
-  const int dealer = info.seat;
+  const int dealer = f.seat;
   sc.SetCaption(view.Zhuang, WindChar(SeatIndex(dealer)));
   for (auto& p : st.custom) {
     if (p.seat == dealer) {
@@ -207,9 +212,8 @@ void Dispatcher::OnGameStarts(const wire::Received& f) {
 // 1: players left, the game ends.
 void Dispatcher::OnPlayersLeft(const wire::Received& f) {
   auto& st = c_.st;
-  const auto& info = f;
-  if (info.seat == 15) return;
-  const int gone = ~info.seat & 15;
+  if (f.seat == 15) return;
+  const int gone = ~f.seat & 15;
   int high = 8;
   while (!(gone & high)) high >>= 1;
   const int i = st.ViewSeat(high);
@@ -235,22 +239,18 @@ void Dispatcher::OnPlayersLeft(const wire::Received& f) {
   ShowNoticeWindow("玩家" + names + "退出了游戏！游戏结束！");
   c_.ports.socket.Close();
   c_.LeaveTable();
-  if (st.IsSpectator) {
-    c_.ports.window.MessageBox("提示", kSpectatorEnd);
-    c_.EndProgram(0);
-  }
+  EndIfSpectator();
 }
 
 // Anything else: players lack coins, the game ends.
 void Dispatcher::OnCoinsShort(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
-  const auto& info = f;
   const auto& msg = f.bytes;
   st.InHand = false;
   HideShuffle();
   ContinueAsked = ShuffleShown = false;
-  const int short_ = ~info.seat & 15;
+  const int short_ = ~f.seat & 15;
   const int own = st.custom[0].seat;
   std::string others, me;
   for (int k = 0; k < 4; ++k) {
@@ -284,10 +284,7 @@ void Dispatcher::OnCoinsShort(const wire::Received& f) {
   }
   ContinueBeat.running = false;
   st.InHand = st.TableCleared = false;
-  if (st.IsSpectator) {
-    c_.ports.window.MessageBox("提示", kSpectatorEnd);
-    c_.EndProgram(0);
-  }
+  EndIfSpectator();
 }
 
 
@@ -336,10 +333,7 @@ void Dispatcher::OnPlayerLeft(const wire::Received& f) {
   }
   PromptArmed = true;
   if (!c_.ports.scheduler.IsTimerRunning(TimerId::KeepAlive)) link.StartKeepAlive();
-  if (st.IsSpectator) {
-    c_.ports.window.MessageBox("提示", kSpectatorEnd);
-    c_.EndProgram(0);
-  }
+  EndIfSpectator();
 }
 
 void Dispatcher::OnGameOver(const wire::Received& f) {
@@ -357,10 +351,7 @@ void Dispatcher::OnGameOver(const wire::Received& f) {
   ContinueBeat.running = false;
   link.WatchLink.Clear();
   st.InHand = st.TableCleared = false;
-  if (st.IsSpectator) {
-    c_.ports.window.MessageBox("提示", kSpectatorEnd);
-    c_.EndProgram(0);
-  }
+  EndIfSpectator();
 }
 
 void Dispatcher::OnReadyMark(const wire::Received& f) {

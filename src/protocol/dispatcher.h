@@ -78,6 +78,7 @@ class Dispatcher {
   void OnGameStarts(const wire::Received& f);
   void OnPlayersLeft(const wire::Received& f);
   void OnCoinsShort(const wire::Received& f);
+  void EndIfSpectator();
   void FinishEntry();
   void AssignVoices();
   void ShowWealthMin(bool fonts);

@@ -12,8 +12,6 @@ namespace {
 std::string Indexed(const char* name, int i) { return std::string(name) + "(" + std::to_string(i) + ")"; }
 }  // namespace
 
-void TableView::Init() { RightDiscards.fill(0); }
-
 double TableView::s() const { return c_.TableScale; }
 
 ElemId TableView::Add(const std::string& name, Kind kind, Rect r, bool visible) {

@@ -36,7 +36,7 @@ class TableView {
     Random& random;
     const Diagnostics& diag;
   };
-  explicit TableView(Deps deps) : c_(deps) { Init(); }
+  explicit TableView(Deps deps) : c_(deps) {}
 
   // What the view asks of the rest of the client: a table sound, a notice to the lobby.
   std::function<void(std::string_view)> playEffect;
@@ -146,7 +146,6 @@ class TableView {
   std::array<bool, 9> AnNiuPressed{}, AnNiuLit{};
 
  private:
-  void Init();
   ElemId Add(const std::string& name, Kind kind, Rect r, bool visible = true);
   void CreateDesignElements();
   void PlayEffect(const char* file);
