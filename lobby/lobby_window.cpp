@@ -90,6 +90,7 @@ void LobbyWindow::Send(int message) {
 void LobbyWindow::OnLine(QLocalSocket* from, const QByteArray& line) {
   client_ = from;
   if (line == "RESTORE") {
+    Log(QStringLiteral("客户端交还大厅窗口"));
     if (s_.hidden) return;
     showNormal();
     raise();

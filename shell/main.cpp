@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     client.diagnostics.sink = [](const std::string& why) {
       std::fprintf(stderr, "orvl: failure: %s\n", why.c_str());
     };
-  SceneDumper dumper([&client] { return client.scene.Dump(); }, [&main] { main.close(); });
+  SceneDumper dumper([&client] { return client.scene.Dump() + client.StateDump(); }, [&main] { main.close(); });
   std::unique_ptr<InputScript> script;
   if (Headless()) script = std::make_unique<InputScript>(main.table(), dumper);
   ExitAfterFirstPaint firstPaint(main.table(), [&main] { main.close(); });

@@ -45,6 +45,7 @@ QtScheduler::QtScheduler(double scale) : scale_(scale > 0 && std::isfinite(scale
       // A hold stops everything but painting; the timer simply fires again later.
       if (Holding() || !client) return;
       client->OnTimer(id);
+      if (afterTimer) afterTimer();
     });
   }
 }
@@ -78,7 +79,13 @@ void QtScheduler::Hold(double seconds) {
   if (--holding_ == 0 && onHoldEnd) onHoldEnd();
 }
 
+namespace {
+// What the socket keeps of a burst beyond what the client reads; the kernel keeps the rest.
+constexpr qint64 kReadBuffer = 64 * 1024;
+}  // namespace
+
 QtSocket::QtSocket(QtScheduler& sched) : sched_(sched) {
+  socket_.setReadBufferSize(kReadBuffer);
   QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
     if (sched_.Holding()) {
       deferred_ = true;
@@ -91,18 +98,33 @@ QtSocket::QtSocket(QtScheduler& sched) : sched_(sched) {
   sched_.onHoldEnd = [this] {
     if (deferred_) QTimer::singleShot(0, &socket_, [this] { Drain(); });
   };
+  sched_.afterTimer = [this] {
+    if (peerClosed_ || socket_.bytesAvailable() > 0) Drain();
+  };
   QObject::connect(&socket_, &QTcpSocket::disconnected, [this] {
-    if (client) client->OnSocketClosed();
+    unread_ += socket_.readAll();
+    peerClosed_ = true;
+    if (sched_.Holding())
+      deferred_ = true;
+    else
+      Drain();
   });
 }
 
 void QtSocket::Drain() {
-  if (sched_.Holding()) return;  // the hold's end drains
+  if (sched_.Holding() || !client) return;  // the hold's end drains
   deferred_ = false;
-  QByteArray bytes = socket_.readAll();
-  if (!bytes.isEmpty() && client)
+  const qint64 room = static_cast<qint64>(client->ReceiveRoom());
+  QByteArray bytes = unread_.left(room);
+  unread_.remove(0, bytes.size());
+  if (bytes.size() < room) bytes += socket_.read(room - bytes.size());
+  if (!bytes.isEmpty())
     client->OnSocketData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                    static_cast<std::size_t>(bytes.size())));
+  if (peerClosed_ && unread_.isEmpty()) {
+    peerClosed_ = false;
+    client->OnSocketClosed();
+  }
 }
 
 void QtSocket::SetRemote(const std::string& host, std::uint16_t port) {
@@ -110,13 +132,20 @@ void QtSocket::SetRemote(const std::string& host, std::uint16_t port) {
   port_ = port;
 }
 
-void QtSocket::Connect() { socket_.connectToHost(host_, port_); }
+void QtSocket::Connect() {
+  unread_.clear();
+  peerClosed_ = false;
+  socket_.connectToHost(host_, port_);
+}
 
 void QtSocket::Close() {
+  unread_.clear();
+  peerClosed_ = false;
   socket_.abort();
 }
 
 SocketState QtSocket::State() {
+  if (peerClosed_) return SocketState::Connected;  // until its last bytes are read
   switch (socket_.state()) {
     case QAbstractSocket::ConnectedState: return SocketState::Connected;
     case QAbstractSocket::HostLookupState:

@@ -46,6 +46,8 @@ class QtScheduler : public Scheduler {
   Client* client = nullptr;
   // Called when the last hold ends, so that what arrived during it is handled next.
   std::function<void()> onHoldEnd;
+  // Called after each timer event: the pump may have made room for more received bytes.
+  std::function<void()> afterTimer;
 
  private:
   // Real milliseconds of `ms` on the scaled clock.
@@ -60,13 +62,17 @@ class QtScheduler : public Scheduler {
 class QtSocket : public Socket {
  public:
   explicit QtSocket(QtScheduler& sched);
-  ~QtSocket() { sched_.onHoldEnd = nullptr; }
+  ~QtSocket() {
+    sched_.onHoldEnd = nullptr;
+    sched_.afterTimer = nullptr;
+  }
   void SetRemote(const std::string& host, std::uint16_t port) override;
   void Connect() override;
   void Close() override;
   SocketState State() override;
   void Send(std::span<const std::uint8_t> bytes) override;
-  // Delivers bytes that arrived during a hold.
+  // Delivers the received bytes that the client's rings can take now; the rest stays in
+  // the socket, and TCP flow control holds back the peer.
   void Drain();
 
   Client* client = nullptr;
@@ -77,6 +83,10 @@ class QtSocket : public Socket {
   QString host_;
   quint16 port_ = 0;
   bool deferred_ = false;
+  // After the peer closed: what it sent last, still to be read. The client sees the link
+  // closed only once it has read everything, as a reader of a TCP stream would.
+  QByteArray unread_;
+  bool peerClosed_ = false;
 };
 
 class QtLobby : public Lobby {

@@ -46,6 +46,15 @@ void Client::WireLink() {
   };
   h.lost = [this] { LinkLost(); };
   h.holdBack = [this](const wire::Frame& f) { return props.HoldBack(f, st.InHand); };
+  h.proxyDone = [this](const char* failure) {
+    if (failure) {
+      ports.window.MessageBox("提示", failure);
+      return;
+    }
+    NotifyLobby(771);
+    view.SetStatusLine(0, "连接代理服务器成功！");
+  };
+  WireReconnection();
 
   link.Register(
       PumpSlot::Blink,
@@ -97,7 +106,7 @@ void Client::LinkLost() {
   if (st.g_bCanRecon) {
     st.LoggedIn = false;
     link.WatchLink.Clear();
-    link.StartReconnection();
+    reconnection.Start();
   }
 }
 
@@ -258,7 +267,7 @@ void Client::Startup(std::string_view commandLine) {
       ConnectDirect();
     } else if (params.ProxyMode == 5) {
       link.LoginPending.Clear();
-      link.StartProxy();
+      StartProxy();
     }
 
     LobbyTitle = params.LobbyTitle;
@@ -290,6 +299,8 @@ void Client::OnTimer(TimerId id) {
       case TimerId::Bong: link.Pump(); break;
       case TimerId::KeepAlive: link.KeepAliveTick(st.custom[0].seat); break;
       case TimerId::ChatGate: chat.OnGateTimer(); break;
+      case TimerId::ReconnectTick: reconnection.OnDelayTimer(); break;
+      case TimerId::ReconnectRetry: reconnection.OnAttemptTimer(); break;
       default: break;
     }
   });
@@ -387,6 +398,7 @@ void Client::ResetClient() {
   Waits::Leaving leaving(waits);
   st.InHand = false;
   view.LockStartButton();
+  reconnection.Stop();
   link.ResetPumpState();
   link.StopPump();
   ports.scheduler.StopTimer(TimerId::KeepAlive);

@@ -13,6 +13,7 @@
 #include "state/state.h"
 #include "wire/frame.h"
 #include "link/link.h"
+#include "link/reconnection.h"
 #include "platform/failure.h"
 #include "platform/ports.h"
 #include "platform/waits.h"
@@ -44,6 +45,8 @@ class Client {
   void OnTimer(TimerId id);
   void OnSocketData(std::span<const std::uint8_t> bytes);
   void OnSocketClosed();
+  // How many received bytes the client can take now; the shell reads no more.
+  std::size_t ReceiveRoom() const { return link.Room(); }
   void OnLobbyMessage(int message);
   void OnWebPanelFailed(WebPanel panel);
   // Pointer and keys on the table (form 0) or on a small window (its form index).
@@ -69,6 +72,8 @@ class Client {
   void OnClose();
 
   bool Ended() const { return waits.Ended(); }
+  // The link's and the local hand's state in a few lines, for scene dumps of test runs.
+  std::string StateDump() const;
   int ExitCode() const { return waits.EndCode(); }
 
   // Ends the program: unwinds to the entry point, which shuts down.
@@ -105,6 +110,11 @@ class Client {
   void BuildWall();
   // Tells the server the player leaves (when connected) and stops the link's work.
   void LeaveTable();
+  // Reaches the game server through the SOCKS5 proxy of the command line; the login goes
+  // out once the tunnel stands. A reconnection keeps the rings.
+  void StartProxy(bool reconnecting = false);
+  // The server's answer to a reconnection.
+  void OnReconnectReply(const wire::Received& f);
   // The lobby's numbered messages.
   void LobbyWndProc(int message);
   // Waits while timers and socket events run, and waits with everything stopped but
@@ -139,6 +149,7 @@ class Client {
   bool HoldDepartures = false;
 
   Link link;
+  Reconnection reconnection{ports.scheduler, ports.socket};
   table::TableView view;
   Dispatcher dispatcher;
   Play play;
@@ -187,6 +198,10 @@ class Client {
   void ChooseGeometry();
   void ReadVideoSetting();
   void ConnectDirect();
+  void WireReconnection();
+  // One reconnection attempt.
+  void StartReconnect();
+  bool proxyConnecting_ = false;
 
   bool shutDown_ = false;
 };

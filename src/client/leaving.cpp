@@ -65,7 +65,7 @@ void Client::LoginAgain() {
     link.LoginPending.Set();
   } else if (params.ProxyMode == 5) {
     link.LoginPending.Clear();
-    link.StartProxy();
+    StartProxy();
   }
   view.AnNiuPressed.at(2) = false;
   view.LoadResourceImage(view.ids.AnNiuIds.at(4), view.AnNiu.at(2));

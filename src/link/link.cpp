@@ -85,6 +85,12 @@ void Link::OnData(std::span<const std::uint8_t> bytes) {
   }
 }
 
+std::size_t Link::Room() const {
+  // A ring holds one byte less than its size: full and empty must differ.
+  if (DirectMode) return kRingSize - 1 - RecvRing.Waiting();
+  return ProxyRing.bytes.size() - 1 - ProxyRing.Waiting();
+}
+
 void Link::OnClosed() { socket_.Close(); }
 
 void Link::KeepAliveTick(std::uint8_t seat) {
@@ -166,8 +172,64 @@ void Link::StopPump() {
   sched_.StopTimer(TimerId::Bong);
 }
 
-void Link::StartProxy() {}
-void Link::OnProxyReply() {}
-void Link::StartReconnection() {}
+void Link::BeginProxy(Socks5::Target target, bool keepRings) {
+  if (!keepRings) ResetRings();
+  proxy_.emplace(std::move(target));
+  DirectMode = false;
+}
+
+void Link::Greet() {
+  if (!proxy_) return;
+  ProxyRing.Reset();
+  if (socket_.IsConnected()) socket_.Send(proxy_->Greeting());
+}
+
+void Link::OnProxyReply() {
+  if (!proxy_) return;
+  // Each reply is read from the start of the ring, emptied before every request.
+  const std::span<const std::uint8_t> reply(ProxyRing.bytes.data(), ProxyRing.Waiting());
+  const Socks5::Step step = proxy_->OnReply(reply);
+  switch (step.kind) {
+    case Socks5::Step::Wait:
+      return;
+    case Socks5::Step::Send:
+      ProxyRing.Reset();
+      socket_.Send(step.bytes);
+      return;
+    case Socks5::Step::Fail:
+      proxy_.reset();
+      hooks.proxyDone(step.failure);
+      socket_.Close();
+      return;
+    case Socks5::Step::Tunnel: {
+      proxy_.reset();
+      DirectMode = true;
+      hooks.proxyDone(nullptr);
+      socket_.Send(LoginFrame);
+      StartPump();
+      // Whatever came behind the reply is the game server's.
+      std::vector<std::uint8_t> rest(reply.begin() + static_cast<std::ptrdiff_t>(step.used), reply.end());
+      ProxyRing.Reset();
+      if (!rest.empty()) OnData(rest);
+      return;
+    }
+  }
+}
+
+void Link::PrepareReconnection(std::uint32_t key) {
+  RecvRing.write = (RecvRing.write + kRingSize - RecvRing.Waiting() % wire::kFrameSize) % kRingSize;
+  std::array<std::uint8_t, 2> tag = LinkTag;
+  // Frames start at multiples of the frame size, so none crosses the ring's end.
+  for (std::size_t k = RecvRing.Waiting() / wire::kFrameSize; k > 0; --k) {
+    const std::size_t at = (RecvRing.read + (k - 1) * wire::kFrameSize) % kRingSize;
+    if (RecvRing.bytes[at + wire::off::kNumberLo] == 29) continue;  // its tag means nothing
+    tag = {RecvRing.bytes[at + wire::off::kLinkTag], RecvRing.bytes[at + wire::off::kLinkTag + 1]};
+    break;
+  }
+  LoginFrame[wire::off::kNumberLo] = 28;
+  LoginFrame[wire::off::kLinkTag] = tag[0];
+  LoginFrame[wire::off::kLinkTag + 1] = tag[1];
+  wire::PutLE(LoginFrame, wire::off::kReconnectKey, 4, key);
+}
 
 }  // namespace orvl

@@ -14,6 +14,7 @@
 #include "platform/failure.h"
 #include "platform/ports.h"
 #include "platform/pump_task.h"
+#include "link/socks5.h"
 #include "wire/frame.h"
 
 namespace orvl {
@@ -84,6 +85,9 @@ class Link {
     std::function<void()> lost;
     // A queued frame the client keeps back instead of sending; true when kept.
     std::function<bool(const wire::Frame&)> holdBack;
+    // The proxy handshake ended: nullptr when the tunnel stands (the login has gone out),
+    // else the text of what the proxy refused (the socket is closed after the hook).
+    std::function<void(const char* failure)> proxyDone;
   } hooks;
 
   Ring<kRingSize> RecvRing, SendRing;
@@ -93,6 +97,9 @@ class Link {
   PumpTask SendPending, RecvPending, LoginPending, WatchLink;
 
   std::array<std::uint8_t, 2> LinkTag{};
+  // Frames handled that carried a tag: with a server that numbers its frames, this equals
+  // the last tag when none was lost or handled twice (match logs and tests read it).
+  std::uint64_t TaggedFrames = 0;
   wire::Frame LoginFrame{};
   std::string SendText;  // the chat text of the next instruction 19
 
@@ -111,8 +118,10 @@ class Link {
   // Takes the frame at the receive read position and decodes it; nothing when none waits.
   std::optional<wire::Received> ParseFrame();
 
-  // Socket events.
+  // Socket events. The shell reads no more than Room() bytes at a time, so TCP flow control
+  // holds back what the rings cannot take yet.
   void OnData(std::span<const std::uint8_t> bytes);
+  std::size_t Room() const;
   void OnClosed();
 
   // The TimerBong tick and the keep-alive tick (from the seat `seat`).
@@ -123,10 +132,18 @@ class Link {
   void StopPump();
   void StartKeepAlive();
 
-  // Entry points of the proxy negotiation and the reconnection.
-  void StartProxy();
+  // The proxy handshake on a socket that connects to the proxy: arrived bytes are kept
+  // apart until the tunnel stands. `keepRings` for a reconnection, whose unhandled frames
+  // and queued sends must survive.
+  void BeginProxy(Socks5::Target target, bool keepRings);
+  // The socket reached the proxy: the greeting goes out.
+  void Greet();
   void OnProxyReply();
-  void StartReconnection();
+
+  // The login frame becomes the reconnection frame: instruction 28, the reconnection key,
+  // and the tag of the newest whole frame received, so the server resends only what
+  // follows it. Bytes of a frame cut by the drop are dropped; it comes again whole.
+  void PrepareReconnection(std::uint32_t key);
 
  private:
   struct Registered {
@@ -142,6 +159,7 @@ class Link {
   Socket& socket_;
   const Diagnostics& diag_;
   std::array<std::vector<Registered>, static_cast<std::size_t>(PumpSlot::Count)> tasks_;
+  std::optional<Socks5> proxy_;
   bool pumpOn_ = false;
   int watchdog_ = 0;
 };

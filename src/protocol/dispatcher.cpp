@@ -101,8 +101,10 @@ bool Dispatcher::Take(const wire::Received& f) {
 
 void Dispatcher::Dispatch(const wire::Received& f) {
   try {
-    if (f.bytes[wire::off::kNumberLo] != 29)
+    if (f.bytes[wire::off::kNumberLo] != 29) {
       c_.link.LinkTag = {f.bytes[wire::off::kLinkTag], f.bytes[wire::off::kLinkTag + 1]};
+      if (c_.link.LinkTag != std::array<std::uint8_t, 2>{}) ++c_.link.TaggedFrames;
+    }
     const Route* r = FindRoute(f.number);
     if (!r) {
       OnPropsMessage(f);

@@ -26,7 +26,7 @@ void OnChatOrProps(Client& c, const wire::Received& f) {
   });
 }
 
-void OnReconnectReply(Client&, const wire::Received&) {}
+void OnReconnectReply(Client& c, const wire::Received& f) { c.OnReconnectReply(f); }
 
 void OnSpectatorSnapshot(Client&, const wire::Received&) {}
 void OnSpectatorHand(Client&, const wire::Received&) {}

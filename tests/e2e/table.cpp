@@ -31,7 +31,8 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
   std::vector<std::string> args{"--port", "0", "--demo-accounts", dir.string(), "--robots",
                                 std::to_string(o.robots), "--robot-ms", "400", "--turn-seconds",
                                 "2", "--grace-ms", std::to_string(graceMs), "--start-seconds", "1",
-                                "--continue-seconds", "2", "--hands", std::to_string(o.hands)};
+                                "--continue-seconds", "2", "--hands", std::to_string(o.hands),
+                                "--record", (dir / "record.txt").string()};
   if (o.timeScale != 1) {
     args.push_back("--time-scale");
     args.push_back(Number(o.timeScale));
@@ -51,7 +52,9 @@ std::string Server::Credential(const std::string& account) const {
   return {};
 }
 
-Seat::Seat(const Server& server, const std::string& account) {
+std::string Server::Record() const { return ReadFile(dir / "record.txt"); }
+
+Seat::Seat(const Server& server, const std::string& account, SeatOptions o) : account(account) {
   const auto game = GameDir() / "orvl";
   std::filesystem::copy(game, home, std::filesystem::copy_options::recursive |
                                         std::filesystem::copy_options::overwrite_existing);
@@ -67,13 +70,13 @@ Seat::Seat(const Server& server, const std::string& account) {
                                          {"ORVL_CREDENTIAL", server.Credential(account)}};
   // The lobby passes its environment on to the client it starts.
   if (server.timeScale != 1) env["ORVL_TIME_SCALE"] = Number(server.timeScale);
-  lobby = std::make_unique<Process>(
-      GameDir() / "orvl-lobby",
-      std::vector<std::string>{"--title", "lobby-" + account + "-" + std::to_string(::getpid()),
-                               "--account", account, "--port", std::to_string(server.port),
-                               "--hidden", "--robot", "--orders", "--client",
-                               (game / "orvl").string()},
-      std::move(env));
+  env.insert(o.env.begin(), o.env.end());
+  std::vector<std::string> args{"--title", "lobby-" + account + "-" + std::to_string(::getpid()),
+                                "--account", account, "--port",
+                                std::to_string(o.port ? o.port : server.port), "--hidden",
+                                "--robot", "--orders", "--client", (game / "orvl").string()};
+  args.insert(args.end(), o.lobbyArgs.begin(), o.lobbyArgs.end());
+  lobby = std::make_unique<Process>(GameDir() / "orvl-lobby", std::move(args), std::move(env));
 }
 
 std::string Seat::Records() const { return ReadFile(home / "info.qm"); }

@@ -22,10 +22,19 @@ struct ServerOptions {
   double timeScale = 1;
 };
 
+// How a seat reaches the server: another port (a relay), a proxy, more of the environment.
+struct SeatOptions {
+  int port = 0;  // 0: the server's
+  std::vector<std::string> lobbyArgs;
+  std::map<std::string, std::string> env;
+};
+
 struct Server {
   explicit Server(ServerOptions o);
   // The secret of a demo account, from the accounts file the server wrote.
   std::string Credential(const std::string& account) const;
+  // The server's own record of the match (--record), as written so far.
+  std::string Record() const;
 
   std::filesystem::path dir = TempDir("server");
   std::unique_ptr<Process> process;
@@ -34,7 +43,7 @@ struct Server {
 };
 
 struct Seat {
-  Seat(const Server& server, const std::string& account);
+  Seat(const Server& server, const std::string& account, SeatOptions o = {});
 
   std::string Records() const;
   int HandsRecorded() const;
@@ -50,6 +59,7 @@ struct Seat {
   void ClickOn(const std::string& name);
 
   std::filesystem::path home = TempDir("home");
+  std::string account;
   std::unique_ptr<Process> lobby;
 };
 

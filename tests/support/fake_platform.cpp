@@ -65,8 +65,19 @@ void FakeScheduler::Advance(double seconds) {
     t.due = now + t.ms / 1000.0;
     if (client) client->OnTimer(next);
     if (client && client->Ended()) break;
+    ReadInbound();
   }
   if (end > now) now = end;
+}
+
+void FakeScheduler::ReadInbound() {
+  if (!client || !socket || client->Ended() || socket->inbound.empty()) return;
+  const std::size_t n = std::min(socket->inbound.size(), client->ReceiveRoom());
+  if (n == 0) return;
+  std::vector<std::uint8_t> chunk(socket->inbound.begin(),
+                                  socket->inbound.begin() + static_cast<std::ptrdiff_t>(n));
+  socket->inbound.erase(socket->inbound.begin(), socket->inbound.begin() + static_cast<std::ptrdiff_t>(n));
+  client->OnSocketData(chunk);
 }
 
 std::vector<wire::Frame> FakeSocket::Frames() const {

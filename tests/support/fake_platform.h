@@ -20,6 +20,8 @@
 
 namespace orvl::test {
 
+class FakeSocket;
+
 class FakeScheduler : public Scheduler {
  public:
   double Now() override { return now; }
@@ -38,7 +40,12 @@ class FakeScheduler : public Scheduler {
     arrivals_.emplace(when, std::move(arrival));
   }
 
+  // After each timer event the client reads what its rings can take of the socket's
+  // unread bytes, as the shell does.
+  void ReadInbound();
+
   Client* client = nullptr;
+  FakeSocket* socket = nullptr;
   double now = 1000.0;
   double held = 0;  // total time spent in holds
 
@@ -70,6 +77,7 @@ class FakeSocket : public Socket {
   void Close() override {
     ++closes;
     state = SocketState::Closed;
+    inbound.clear();
   }
   SocketState State() override { return state; }
   void Send(std::span<const std::uint8_t> bytes) override {
@@ -84,6 +92,8 @@ class FakeSocket : public Socket {
   bool autoConnect = false;
   int connects = 0, closes = 0;
   std::vector<std::uint8_t> raw;
+  // Bytes the peer sent that the client has not read yet, as the kernel keeps them.
+  std::vector<std::uint8_t> inbound;
 };
 
 class FakeLobby : public Lobby {
@@ -243,6 +253,8 @@ class FakeSystem : public System {
 };
 
 struct FakePlatform {
+  FakePlatform() { scheduler.socket = &socket; }
+  FakePlatform(const FakePlatform&) = delete;
   FakeScheduler scheduler;
   FakeSocket socket;
   FakeLobby lobby;
@@ -274,6 +286,12 @@ struct TestClient {
   void StartConnected(const std::string& line = PlayerLine());
   // Puts bytes on the wire towards the client.
   void Receive(const wire::Frame& f) { client->OnSocketData(f); }
+  // Puts bytes on the wire in one go: the client reads what fits now and the rest as its
+  // rings empty.
+  void Burst(std::span<const std::uint8_t> bytes) {
+    fake.socket.inbound.insert(fake.socket.inbound.end(), bytes.begin(), bytes.end());
+    fake.scheduler.ReadInbound();
+  }
   // Runs the pump for n ticks of 50 ms.
   void Ticks(int n) { fake.scheduler.Advance(0.05 * n + 1e-9); }
 };

@@ -1,0 +1,99 @@
+// Reaching the server through a proxy, and getting the seat back after the link dropped.
+#include "client/client.h"
+
+#include <algorithm>
+
+namespace orvl {
+
+namespace {
+// A proxy that cannot be reached within this is taken as one that refused.
+constexpr double kProxyConnectWait = 10.0;
+constexpr double kPoll = 0.05;
+}  // namespace
+
+void Client::StartProxy(bool reconnecting) {
+  // A reconnection keeps the frames not yet handled and those not yet sent.
+  link.BeginProxy({params.ProxyUser, params.ProxyPassword, params.ServerHost, params.ServerPort},
+                  reconnecting);
+  ports.socket.SetRemote(params.ProxyHost, params.ProxyPort);
+  ports.socket.Connect();
+  {
+    proxyConnecting_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{proxyConnecting_};
+    for (double waited = 0; waited < kProxyConnectWait; waited += kPoll) {
+      const SocketState s = ports.socket.State();
+      if (s == SocketState::Connected || s == SocketState::Closed) break;
+      WaitWithEvents(kPoll);
+    }
+  }
+  if (!ports.socket.IsConnected()) {
+    ports.socket.Close();
+    // Between attempts of a reconnection an unreachable proxy is just a failed attempt.
+    if (!reconnecting) ports.window.MessageBox("提示", Socks5::kGreetingRefused);
+    return;
+  }
+  st.AwaitingLogin = true;
+  link.Greet();
+  link.WatchLink.Set();
+}
+
+void Client::WireReconnection() {
+  auto& h = reconnection.hooks;
+  h.attempt = [this] { StartReconnect(); };
+  h.busy = [this] { return proxyConnecting_; };
+  h.giveUp = [this] {
+    ports.window.MessageBox("提示", "重连失败，请检查您的网络！");
+    RestoreLobby();
+    EndProgram();
+  };
+}
+
+void Client::StartReconnect() {
+  view.SetStatusLine(1, "");
+  view.SetStatusLine(0, "正在重新连接服务器...");
+  link.PrepareReconnection(dispatcher.ReconnectKey);
+  link.DirectMode = true;
+  ports.socket.Close();
+  if (params.ProxyMode == 5) {
+    link.LoginPending.Clear();
+    StartProxy(true);
+  } else {
+    ports.socket.SetRemote(params.ServerHost, params.ServerPort);
+    ports.socket.Connect();
+    link.LoginPending.Set();
+  }
+}
+
+void Client::OnReconnectReply(const wire::Received& f) {
+  if ((f.value[3] & 0xFF) != 1) {
+    props.CloseDisplay();
+    ports.window.MessageBox("提示", "重连服务器失败，退出后请重新入座！");
+    RestoreLobby();
+    EndProgram();
+  }
+  reconnection.Accepted();
+  view.SetStatusLine(1, "");
+  view.SetStatusLine(0, "正在重连服务器，请等待...！");
+  st.LoggedIn = true;
+  st.Reconnected = true;
+  link.SendPending.Set();
+  props.LinkState(true);
+}
+
+std::string Client::StateDump() const {
+  const auto& me = st.custom[0];
+  std::vector<int> codes;
+  for (int i = me.handStart; i < me.handStart + me.sum && i < kSlots; ++i)
+    if (i >= 0) codes.push_back(CodeAt(me, i));
+  std::sort(codes.begin(), codes.end());
+  std::string out = "link tag=" + std::to_string(link.LinkTag[0] | link.LinkTag[1] << 8) +
+                    " frames=" + std::to_string(link.TaggedFrames) + "\nhand concealed=";
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    out += (i ? "," : "") + std::to_string(codes[i]);
+  return out + "\n";
+}
+
+}  // namespace orvl
