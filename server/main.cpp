@@ -40,7 +40,7 @@ int Usage() {
                "         [--hands N] [--stake B] [--fee PERCENT] [--cap C] [--min-coins C]\n"
                "         [--dice-doubling] [--wealth-multiple] [--leave-ends-game]\n"
                "         [--timeout-limit N] [--ad-text TEXT] [--pace FPS] [--grace-ms MS]\n"
-               "         [--time-scale X] [--seed S] [--verbose]\n"
+               "         [--time-scale X] [--seed S] [--record FILE] [--verbose]\n"
                "       orvl-server --simulate N [--seed S] [--check]\n");
   return 2;
 }
@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     else if (a == "--ad-text") ok = text(o.adText) && o.adText.size() <= 100;
     else if (a == "--pace") ok = num(0, 100000) && (o.paceFps = static_cast<int>(v), true);
     else if (a == "--time-scale") ok = hasArg && ParseScale(argv[++i], o.timeScale);
+    else if (a == "--record") ok = text(o.recordPath);
     else if (a == "--verbose") o.verbose = true;
     else ok = false;
     if (!ok) return Usage();

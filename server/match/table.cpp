@@ -823,6 +823,7 @@ void Table::FinishHand() {
   offer_ = {};
   answered_ = {};
   ++handsPlayed_;
+  if (handEndHook_) handEndHook_();
   for (int s = 0; s < 4; ++s) players_[Ix(s)]->continued = PlayedByRobot(s);
   SendAll(MakeAskContinue(static_cast<std::uint32_t>(WealthMultiple())));
   deadline_ = now_ + 1000LL * rules_.continueSeconds;

@@ -129,6 +129,9 @@ class Table {
 
   // Called after every step of play (tests and the simulation check invariants with it).
   void SetStepHook(std::function<void()> hook) { stepHook_ = std::move(hook); }
+  // Called once at the end of every hand, with the coins already moved (LastOutcome holds
+  // the settlement): the next hand may start before anyone looks again.
+  void SetHandEndHook(std::function<void()> hook) { handEndHook_ = std::move(hook); }
 
   // Tests: the wall of the next hand (136 codes on the ring) and its dice and dealer.
   void RigNextHand(const std::array<TileCode, kTiles>& ring, const std::array<int, 4>& dice,
@@ -204,6 +207,7 @@ class Table {
   std::int64_t fees_ = 0;
   bool pumping_ = false;
   std::function<void()> stepHook_;
+  std::function<void()> handEndHook_;
   HandOutcome outcome_;
   bool rigged_ = false;
   std::array<TileCode, kTiles> rigRing_{};

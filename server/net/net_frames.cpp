@@ -62,8 +62,15 @@ std::optional<LoginRequest> ParseLogin(const wire::Frame& f) {
   r.credential = RawText(f, 32, wire::off::kLinkTag - 32);
   if (r.name.empty() || !Printable(r.name) || r.credential.empty()) return std::nullopt;
   r.key = static_cast<std::uint32_t>(wire::GetLE(f, wire::off::kReconnectKey, 4));
+  r.tag = LinkTagOf(f);
   return r;
 }
+
+std::uint16_t LinkTagOf(const wire::Frame& f) {
+  return static_cast<std::uint16_t>(wire::GetLE(f, wire::off::kLinkTag, 2));
+}
+
+void SetLinkTag(wire::Frame& f, std::uint16_t tag) { wire::PutLE(f, wire::off::kLinkTag, 2, tag); }
 
 wire::Frame MakeLoginReply(int result, int turnSeconds, int timeoutLimit, std::string_view adText) {
   wire::Frame f = Header(18, 0, std::clamp(timeoutLimit, 0, 255), std::clamp(turnSeconds, 1, 15), 0, result);

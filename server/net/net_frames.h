@@ -18,9 +18,15 @@ struct LoginRequest {
   std::string name;
   std::string credential;
   std::uint32_t key = 0;  // reconnection only
+  std::uint16_t tag = 0;  // reconnection: the newest whole frame the client received
 };
 // Nothing when the frame is not a well-formed login.
 std::optional<LoginRequest> ParseLogin(const wire::Frame& f);
+
+// The sequence tag of the echo bytes (260..261, little-endian). The room counts the frames of
+// each seat 1..65535 and round again, never 0; the client sends back the one it has handled.
+std::uint16_t LinkTagOf(const wire::Frame& f);
+void SetLinkTag(wire::Frame& f, std::uint16_t tag);
 
 enum LoginResult : int { kLoginAccepted = 1, kLoginCannotStart = 2, kLoginRefused = 3 };
 wire::Frame MakeLoginReply(int result, int turnSeconds, int timeoutLimit, std::string_view adText);

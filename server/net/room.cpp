@@ -1,6 +1,7 @@
 #include "net/room.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "net/accounts.h"
@@ -14,6 +15,13 @@ std::uint64_t g_robotSerial = 0;  // the server runs on one thread
 const char* const kRobotNames[] = {"青龙", "白虎", "朱雀", "玄武", "麒麟", "凤凰", "貔貅", "金蟾"};
 
 std::size_t Ix(int s) { return static_cast<std::size_t>(s); }
+
+std::string JoinCodes(std::vector<int> codes) {
+  std::sort(codes.begin(), codes.end());
+  std::string out;
+  for (int c : codes) out += (out.empty() ? "" : ",") + std::to_string(c);
+  return out;
+}
 
 }  // namespace
 
@@ -36,6 +44,7 @@ Profile NextRobotProfile(std::int64_t coins) {
 Room::Room(int id, RoomOptions options, std::uint64_t seed, std::int64_t nowMs)
     : id_(id), opt_(std::move(options)), rng_(seed ^ 0x5EA7ull), epoch_(nowMs), seats_(4) {
   table_ = std::make_unique<Table>(opt_.rules, seed);
+  if (opt_.record) table_->SetHandEndHook([this] { RecordSettlement(); });
 }
 
 Room::~Room() = default;
@@ -115,19 +124,71 @@ void Room::Forfeit(const Account& a) {
   Flush();
 }
 
+// Every frame of a seat is numbered and kept until the client says it handled it: frames
+// still in the connection's queue or on the wire when a link dies are not lost.
 void Room::ToSeat(int s, const wire::Frame& f) {
   Seat& st = seats_[Ix(s)];
   if (!st.human) return;
-  if (st.away) {
-    st.missed.push_back(f);
-    if (st.missed.size() > opt_.missedLimit) {
+  st.tag = st.tag == 0xFFFF ? 1 : static_cast<std::uint16_t>(st.tag + 1);
+  wire::Frame stamped = f;
+  SetLinkTag(stamped, st.tag);
+  st.history.push_back(stamped);
+  if (st.history.size() > opt_.missedLimit) {
+    if (st.away) {
       // Too much to replay: the seat is given up at the next tick.
-      st.missed.clear();
+      st.history.clear();
       st.awaySince = std::numeric_limits<std::int64_t>::min() / 2;
+      return;
     }
-  } else if (st.peer) {
-    st.peer->Deliver(f);
+    st.history.pop_front();
   }
+  if (!st.away && st.peer) st.peer->Deliver(stamped);
+}
+
+std::ptrdiff_t Room::HistoryIndex(const Seat& st, std::uint16_t tag) const {
+  if (tag == 0 || st.history.empty()) return -1;
+  // The kept tags follow each other on the round 1..65535.
+  const std::size_t i = (tag + 0xFFFFu - LinkTagOf(st.history.front())) % 0xFFFFu;
+  return i < st.history.size() ? static_cast<std::ptrdiff_t>(i) : -1;
+}
+
+void Room::Record(const std::string& line) const {
+  if (opt_.record) opt_.record(line);
+}
+
+std::string Room::Who(int s) const {
+  return "room=" + std::to_string(id_) + " seat=" + std::to_string(s) + " account=" + seats_[Ix(s)].profile.account;
+}
+
+// The seat's tiles as the engine holds them, for a client to compare with what it shows at
+// the same tag. Unchanged lists are not repeated, except once after a reconnection.
+void Room::RecordHand(int s) {
+  Seat& st = seats_[Ix(s)];
+  const RobotView v = table_->ViewOf(s);
+  std::vector<int> concealed, melds;
+  for (int k = 0; k < kKinds; ++k) concealed.insert(concealed.end(), (*v.hand)[Ix(k)], KindTile(k));
+  melds.insert(melds.end(), Ix(v.greenGangs), KindTile(kGreenKind));
+  for (int i = 0; i < v.meldCount; ++i) {
+    const Meld& m = v.melds[i];
+    if (m.kind == MeldKind::Chi) {
+      for (int d = 0; d < 3; ++d) melds.push_back(KindTile(m.tile + d));
+    } else {
+      melds.insert(melds.end(), m.kind == MeldKind::Peng ? 3 : 4, KindTile(m.tile));
+    }
+  }
+  std::string lists = "concealed=" + JoinCodes(std::move(concealed)) + " melds=" + JoinCodes(std::move(melds));
+  if (lists == st.recordedHand && !st.recordHand) return;
+  Record("hand " + Who(s) + " tag=" + std::to_string(st.tag) + " " + lists);
+  st.recordedHand = std::move(lists);
+  st.recordHand = false;
+}
+
+void Room::RecordSettlement() {
+  const SettleOutput& so = table_->LastOutcome().settle;
+  for (int s = 0; s < 4; ++s)
+    Record("settle room=" + std::to_string(id_) + " hand=" + std::to_string(table_->HandsPlayed()) +
+           " seat=" + std::to_string(s) + " account=" + seats_[Ix(s)].profile.account +
+           " amount=" + std::to_string(so.result[Ix(s)]) + " coins=" + std::to_string(table_->Coins(s)));
 }
 
 void Room::ToWatchers(int seat, const wire::Frame& f) {
@@ -152,6 +213,12 @@ void Room::OnFrame(Peer* p, const wire::Frame& f, std::int64_t nowMs) {
   if (closed_) return;
   const int s = SeatOfPeer(p);
   if (s < 0 || seats_[Ix(s)].away) return;
+  {
+    // The client has handled everything up to this tag; that frame stays as the anchor.
+    auto& history = seats_[Ix(s)].history;
+    if (const std::ptrdiff_t i = HistoryIndex(seats_[Ix(s)], LinkTagOf(f)); i > 0)
+      history.erase(history.begin(), history.begin() + i);
+  }
   const wire::Instruction ins = wire::DecodeSent(f);
   switch (ins.number) {
     case 19: {
@@ -210,6 +277,7 @@ void Room::OnDrop(Peer* p, std::int64_t nowMs) {
   }
   const int s = SeatOfPeer(p);
   if (s < 0 || closed_) return;
+  Record("drop " + Who(s));
   Seat& st = seats_[Ix(s)];
   st.peer = nullptr;
   if (st.key == 0) {
@@ -223,11 +291,20 @@ void Room::OnDrop(Peer* p, std::int64_t nowMs) {
   Flush();
 }
 
-bool Room::Reconnect(Peer* p, const Account& a, std::uint32_t key, std::int64_t nowMs) {
-  if (closed_ || key == 0) return false;
+bool Room::Reconnect(Peer* p, const Account& a, std::uint32_t key, std::uint16_t tag, std::int64_t nowMs) {
+  if (closed_) return false;
   for (int s = 0; s < 4; ++s) {
     Seat& st = seats_[Ix(s)];
-    if (!st.human || st.account != &a || st.key != key) continue;
+    if (!st.human || st.account != &a) continue;
+    const std::string words = Who(s) + " tag=" + std::to_string(tag);
+    // The replay starts after `tag`; a tag that is not kept would leave frames out.
+    const std::ptrdiff_t at = HistoryIndex(st, tag);
+    const bool known = at >= 0 || (tag != 0 && tag == st.tag);
+    const std::size_t from = at >= 0 ? static_cast<std::size_t>(at) + 1 : st.history.size();
+    if (key == 0 || st.key != key || !known) {
+      Record("reconnect-refused " + words);
+      return false;
+    }
     if (st.peer && st.peer != p) {
       // The old link is dead even if its socket has not noticed yet.
       Peer* old = st.peer;
@@ -236,10 +313,10 @@ bool Room::Reconnect(Peer* p, const Account& a, std::uint32_t key, std::int64_t 
     }
     st.peer = p;
     st.away = false;
+    st.recordHand = true;
+    Record("reconnect " + words + " replayed=" + std::to_string(st.history.size() - from));
     p->Deliver(MakeReconnectReply(true));
-    for (const auto& f : st.missed) p->Deliver(f);
-    st.missed.clear();
-    st.missed.shrink_to_fit();
+    for (std::size_t i = from; i < st.history.size(); ++i) p->Resend(st.history[i]);
     table_->SetAway(s, false);
     Flush();
     return true;
@@ -270,6 +347,8 @@ void Room::EnterWatchers() {
 void Room::Flush() {
   if (flushing_ || closed_) return;
   flushing_ = true;
+  std::array<std::uint16_t, 4> tagsBefore{};
+  for (int s = 0; s < 4; ++s) tagsBefore[Ix(s)] = seats_[Ix(s)].tag;
   for (int s = 0; s < 4; ++s) {
     for (const auto& f : table_->TakeFrames(s)) {
       if (f[wire::off::kNumberLo] == 4) {
@@ -287,6 +366,8 @@ void Room::Flush() {
       ToWatchers(s, f);
     }
   }
+  for (int s = 0; s < 4; ++s)
+    if (opt_.record && seats_[Ix(s)].human && seats_[Ix(s)].tag != tagsBefore[Ix(s)]) RecordHand(s);
   flushing_ = false;
   if (table_->HandsPlayed() != handsSeen_) {
     handsSeen_ = table_->HandsPlayed();

@@ -3,6 +3,8 @@
 // between hands (entry, ready marks, game start, departures, endings), reconnection and
 // spectators. No sockets: peers receive frames through the Peer interface.
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,9 @@ class Peer {
  public:
   virtual ~Peer() = default;
   virtual void Deliver(const wire::Frame& f) = 0;
+  // A frame sent once already, again after a reconnection: paced like the others, but it
+  // never counts as a backlog, however long the absence was.
+  virtual void Resend(const wire::Frame& f) = 0;
   // The room is done with this peer (it left, the game ended, or it was replaced).
   virtual void Released() = 0;
 };
@@ -32,7 +37,11 @@ struct RoomOptions {
   std::int64_t minCoins = 10;   // a human with fewer coins after a hand must leave
   std::int64_t robotCoins = 20000;
   bool leaveEndsGame = false;   // a departure ends the game for everyone (16, players left)
-  std::size_t missedLimit = 20000;  // frames kept for a dropped player before the seat is given up
+  // Frames kept per player that it may not hold yet: beyond this a dropped player's seat is
+  // given up, and a connected one loses the oldest.
+  std::size_t missedLimit = 20000;
+  // The match record (--record): one line per event, without the line end.
+  std::function<void(const std::string&)> record;
 };
 
 struct Member {
@@ -51,9 +60,10 @@ class Room {
   void OnFrame(Peer* p, const wire::Frame& f, std::int64_t nowMs);
   // The link of a seated human or a spectator dropped.
   void OnDrop(Peer* p, std::int64_t nowMs);
-  // A reconnection login: true (and the peer has been sent 29 and the missed frames) when
-  // the account holds a seat here whose current key is `key`.
-  bool Reconnect(Peer* p, const Account& a, std::uint32_t key, std::int64_t nowMs);
+  // A reconnection login: true (and the peer has been sent 29 and every frame after `tag`)
+  // when the account holds a seat here whose current key is `key` and `tag` is the newest
+  // frame sent to the seat or one still kept.
+  bool Reconnect(Peer* p, const Account& a, std::uint32_t key, std::uint16_t tag, std::int64_t nowMs);
   // The seat of a player by user number, or -1.
   int SeatOfUser(std::uint64_t userid) const;
   bool Seats(const Account& a) const;
@@ -79,7 +89,12 @@ class Room {
     Profile profile;
     bool away = false;
     std::int64_t awaySince = 0;
-    std::vector<wire::Frame> missed;
+    // Stamped frames the client may not hold yet, oldest first; the first is the last one it
+    // acknowledged, so that a reconnection from there is still recognised.
+    std::deque<wire::Frame> history;
+    std::uint16_t tag = 0;  // of the newest frame stamped
+    std::string recordedHand;
+    bool recordHand = false;  // the next hand line is written even when nothing changed
     std::uint32_t key = 0;
     bool ready = false;
     bool needsEntry = false;
@@ -92,6 +107,12 @@ class Room {
 
   int SeatOfPeer(const Peer* p) const;
   void ToSeat(int s, const wire::Frame& f);
+  // Position of `tag` in the seat's history, or -1.
+  std::ptrdiff_t HistoryIndex(const Seat& st, std::uint16_t tag) const;
+  void Record(const std::string& line) const;
+  std::string Who(int s) const;  // room, seat and account words of the record
+  void RecordHand(int s);
+  void RecordSettlement();
   void ToWatchers(int seat, const wire::Frame& f);
   void ToEveryone(const wire::Frame& f);  // humans and entered spectators
   void SendEntry(int s, bool newcomers);

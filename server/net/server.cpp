@@ -48,6 +48,9 @@ class Server::Impl {
   void Match();
   void AttachSpectators();
   Room* RoomSeating(const Account& a);
+  void Record(const std::string& line) {
+    if (opt_.room.record) opt_.room.record(line);
+  }
 
   asio::io_context& io_;
   ServerOptions opt_;
@@ -62,6 +65,7 @@ class Server::Impl {
   bool stopping_ = false;
   Server::Stats stats_;
   const std::int64_t started_ = SteadyMs();
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> record_{nullptr, &std::fclose};
 
  private:
   void Accept();
@@ -83,15 +87,8 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
 
   void Begin() { Read(); }
 
-  void Deliver(const wire::Frame& f) override {
-    if (closed_) return;
-    queue_.push_back(f);
-    if (queue_.size() > srv_.opt_.maxQueue) {
-      Drop("not reading");
-      return;
-    }
-    Write();
-  }
+  void Deliver(const wire::Frame& f) override { Enqueue(f, true); }
+  void Resend(const wire::Frame& f) override { Enqueue(f, false); }
 
   void Released() override {
     room_ = nullptr;
@@ -152,6 +149,18 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
   bool closed_ = false;
 
  private:
+  // A replay after a reconnection is as long as the absence was: only the frames made while
+  // connected tell whether the client keeps up.
+  void Enqueue(const wire::Frame& f, bool counted) {
+    if (closed_) return;
+    queue_.push_back({f, counted});
+    if (counted && ++counted_ > srv_.opt_.maxQueue) {
+      Drop("not reading");
+      return;
+    }
+    Write();
+  }
+
   void Read() {
     auto self = shared_from_this();
     sock_.async_read_some(asio::buffer(rbuf_), [this, self](const asio::error_code& ec, std::size_t n) {
@@ -208,7 +217,9 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     if (srv_.opt_.paceFps > 0) paceTokens_ -= static_cast<double>(n);
     wbuf_.resize(n * wire::kFrameSize);
     for (std::size_t i = 0; i < n; ++i) {
-      std::copy(queue_.front().begin(), queue_.front().end(), wbuf_.begin() + static_cast<std::ptrdiff_t>(i * wire::kFrameSize));
+      const Queued& q = queue_.front();
+      std::copy(q.frame.begin(), q.frame.end(), wbuf_.begin() + static_cast<std::ptrdiff_t>(i * wire::kFrameSize));
+      if (q.counted) --counted_;
       queue_.pop_front();
     }
     writing_ = true;
@@ -227,7 +238,12 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
   asio::ip::tcp::socket sock_;
   std::array<std::uint8_t, 8 * wire::kFrameSize> rbuf_{};
   std::vector<std::uint8_t> in_;
-  std::deque<wire::Frame> queue_;
+  struct Queued {
+    wire::Frame frame;
+    bool counted;  // against maxQueue; replayed frames are not
+  };
+  std::deque<Queued> queue_;
+  std::size_t counted_ = 0;
   std::vector<std::uint8_t> wbuf_;
   bool writing_ = false;
   std::int64_t created_, lastIn_, lastRefill_;
@@ -250,6 +266,18 @@ bool Server::Impl::Start(std::string* error) {
   if (ec) {
     if (error) *error = "cannot listen on " + opt_.bind + ":" + std::to_string(opt_.port) + ": " + ec.message();
     return false;
+  }
+  if (!opt_.recordPath.empty()) {
+    record_.reset(std::fopen(opt_.recordPath.c_str(), "a"));
+    if (!record_) {
+      if (error) *error = "cannot open the record file " + opt_.recordPath;
+      return false;
+    }
+    opt_.room.record = [f = record_.get()](const std::string& line) {
+      std::fputs(line.c_str(), f);
+      std::fputc('\n', f);
+      std::fflush(f);
+    };
   }
   for (int i = 0; i < opt_.robotTables; ++i) OpenRoom({});
   Accept();
@@ -301,11 +329,13 @@ void Server::Impl::OnLogin(const std::shared_ptr<Connection>& c, const LoginRequ
   if (const Account* checked = accounts_.Check(req.name, req.credential)) a = accounts_.Find(checked->name);
   if (req.reconnect) {
     Room* r = a && !a->spectator ? RoomSeating(*a) : nullptr;
-    if (r && r->Reconnect(c.get(), *a, req.key, TableNow())) {
+    if (r && r->Reconnect(c.get(), *a, req.key, req.tag, TableNow())) {
       c->account_ = a;
       c->room_ = r;
       c->state_ = Connection::State::Seated;
     } else {
+      // A room that seats the account has written its own line.
+      if (!r) Record("reconnect-refused room= seat= account=" + req.name + " tag=" + std::to_string(req.tag));
       c->Deliver(MakeReconnectReply(false));
       c->FinishAfterFlush();
     }

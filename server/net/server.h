@@ -41,6 +41,7 @@ struct ServerOptions {
   // and the pace grows alike, as the client's pump runs on a clock scaled the same way.
   // The other link limits above stay in real time: they guard the network, not the game.
   double timeScale = 1;
+  std::string recordPath;      // the match record for tests (--record); empty: none
   bool verbose = false;
 };
 

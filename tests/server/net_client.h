@@ -33,18 +33,24 @@ inline Frame MakeFrame(int number, int seatBit, int v0 = 0, int v1 = 0, int v2 =
   return wire::PackHeader(ins);
 }
 
+// A login (18) or, with the key and the tag of the newest frame kept, a reconnection (28).
 inline Frame LoginFrame(const std::string& name, const std::string& credential, int number = 18,
-                        std::uint32_t key = 0) {
+                        std::uint32_t key = 0, std::uint16_t tag = 0) {
   Frame f{};
   f[3] = static_cast<std::uint8_t>(number);
   f[14] = 1;
   std::memcpy(&f[16], name.data(), std::min<std::size_t>(name.size(), 16));
   std::memcpy(&f[32], credential.data(), std::min<std::size_t>(credential.size(), 200));
   wire::PutLE(f, wire::off::kReconnectKey, 4, key);
+  wire::PutLE(f, wire::off::kLinkTag, 2, tag);
   return f;
 }
 
 inline int Num(const Frame& f) { return f[3]; }
+inline std::uint16_t TagOf(const Frame& f) {
+  return static_cast<std::uint16_t>(wire::GetLE(f, wire::off::kLinkTag, 2));
+}
+inline std::uint16_t NextTag(std::uint16_t t) { return t == 0xFFFF ? 1 : static_cast<std::uint16_t>(t + 1); }
 inline int SeatBitIn(const Frame& f) { return f[6] & 15; }
 inline int V(const Frame& f, int k) { return wire::DecodeReceived(f).value[static_cast<std::size_t>(k)]; }
 inline std::string Text(const Frame& f, std::size_t at, std::size_t n) {
@@ -141,7 +147,8 @@ class NetClient {
 };
 
 // Plays a seat: never claims, wins when it may, lays out Green dragons, discards its highest
-// tile. Checks the frames against what it knows of its own tiles.
+// tile. Checks the frames against what it knows of its own tiles, and that the seat's frames
+// come numbered without a gap; its answers carry the tag of the frame they answer.
 class AutoPlayer {
  public:
   explicit AutoPlayer(std::string account) : account_(std::move(account)) {}
@@ -151,6 +158,33 @@ class AutoPlayer {
     static const std::set<int> kKnown = {1, 2, 3, 4, 5, 6, 7, 9, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 29, 40, 41};
     const int n = Num(f);
     if (!kKnown.count(n)) Error("unknown instruction " + std::to_string(n));
+    // The login replies come from outside the table and carry no tag.
+    if (n != 18 && n != 29) {
+      if (TagOf(f) != NextTag(tag_))
+        Error("tag " + std::to_string(TagOf(f)) + " after " + std::to_string(tag_));
+      tag_ = TagOf(f);
+    }
+    const std::size_t answered = out.size();
+    Handle(f, out);
+    for (std::size_t i = answered; i < out.size(); ++i) wire::PutLE(out[i], wire::off::kLinkTag, 2, tag_);
+  }
+
+  std::vector<int> Concealed() const { return {hand_.begin(), hand_.end()}; }
+  std::vector<int> Melds() const { return {melds_.begin(), melds_.end()}; }
+  bool InHand() const { return inHand_; }
+
+  std::string account_;
+  int seatBit_ = 0;
+  std::uint32_t key_ = 0;
+  std::uint16_t tag_ = 0;  // of the last frame handled
+  bool autoContinue = true;
+  bool answer = true;
+  int hands = 0, results = 0, ownDiscards = 0, serverPlayed = 0;
+  std::vector<std::string> errors;
+
+ private:
+  void Handle(const Frame& f, std::vector<Frame>& out) {
+    const int n = Num(f);
     const int bit = SeatBitIn(f);
     switch (n) {
       case 3:
@@ -162,6 +196,7 @@ class AutoPlayer {
         break;
       case 4:
         hand_.clear();
+        melds_.clear();
         ++hands;
         inHand_ = true;
         break;
@@ -203,15 +238,6 @@ class AutoPlayer {
     }
   }
 
-  std::string account_;
-  int seatBit_ = 0;
-  std::uint32_t key_ = 0;
-  bool autoContinue = true;
-  bool answer = true;
-  int hands = 0, results = 0, ownDiscards = 0, serverPlayed = 0;
-  std::vector<std::string> errors;
-
- private:
   void Error(const std::string& e) {
     if (errors.size() < 20) errors.push_back(e);
   }
@@ -228,16 +254,17 @@ class AutoPlayer {
   // server playing it (while away), and its tiles leave the hand all the same.
   void OwnClaim(const Frame& f) {
     const int kind = V(f, 0);
-    auto take = [&](int t, int n) {
+    auto take = [&](int t, int n, int laid) {
       for (int i = 0; i < n; ++i) Remove(t);
+      for (int i = 0; i < laid; ++i) melds_.insert(t);
     };
     if (kind != 64 && kind != 128) ++serverPlayed;
     switch (kind) {
-      case 4: take(V(f, 1), 1); take(V(f, 2), 1); break;
-      case 8: take(V(f, 1), 2); break;
-      case 16: take(V(f, 1), 3); break;
-      case 32: take(V(f, 1), 4); break;
-      case 64: take(V(f, 3), 1); break;
+      case 4: take(V(f, 1), 1, 1); take(V(f, 2), 1, 1); melds_.insert(V(f, 3)); break;
+      case 8: take(V(f, 1), 2, 3); break;
+      case 16: take(V(f, 1), 3, 4); break;
+      case 32: take(V(f, 1), 4, 4); break;
+      case 64: take(V(f, 3), 1, 1); break;  // a Green dragon laid out, or a peng made a gang
       default: break;
     }
   }
@@ -262,6 +289,7 @@ class AutoPlayer {
   }
 
   std::multiset<int> hand_;
+  std::multiset<int> melds_;
   bool inHand_ = false;
   bool lastOtherDiscard_ = false;
   int pendingDiscard_ = -1;

@@ -2,6 +2,12 @@
 // departures, endings, reconnection, spectators, and clients that flood or stall.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "net_harness.h"
@@ -297,27 +303,87 @@ TEST(NetServer, TimeScaleShortensTheWaitsOfTheTable) {
   EXPECT_TRUE(p1.player.errors.empty()) << p1.player.errors.front();
 }
 
-TEST(NetServer, ReconnectionReplaysMissedFrames) {
+// The match record of --record: each complete line as its first word and its key=value words.
+struct RecordLine {
+  std::string kind, text;
+  std::map<std::string, std::string> w;
+  std::int64_t Num(const std::string& key) const { return std::stoll(w.at(key)); }
+};
+
+// A record file of this process, removed afterwards.
+struct RecordFile {
+  explicit RecordFile(const char* name)
+      : path((std::filesystem::temp_directory_path() /
+              ("orvl-record-" + std::to_string(::getpid()) + "-" + name + ".txt"))
+                 .string()) {
+    std::filesystem::remove(path);
+  }
+  ~RecordFile() { std::filesystem::remove(path); }
+  const std::string path;
+};
+
+std::vector<RecordLine> ReadRecord(const std::string& path) {
+  std::vector<RecordLine> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line) && !in.eof()) {  // a line still being written has no end yet
+    RecordLine r;
+    r.text = line;
+    std::istringstream words(line);
+    words >> r.kind;
+    for (std::string word; words >> word;) {
+      const auto eq = word.find('=');
+      r.w[word.substr(0, eq)] = eq == std::string::npos ? "" : word.substr(eq + 1);
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<int> Codes(const std::string& list) {
+  std::vector<int> out;
+  std::istringstream in(list);
+  for (std::string c; std::getline(in, c, ',');) out.push_back(std::stoi(c));
+  return out;
+}
+
+// The link dies while frames are on the wire and in the server's queue; the client kept nine
+// whole frames of the twelve it received and reconnects from the ninth.
+TEST(NetServer, ReconnectionByTagReplaysEveryFrameAfterIt) {
   auto o = FastOptions();
   o.room.rules.turnSeconds = 1;
   o.room.rules.robotDelayMs = 30;
+  o.paceFps = 100;  // frames wait in the server's queue
+  o.paceBurst = 4;
+  const RecordFile record("reconnect");
+  o.recordPath = record.path;
   ServerRun run(o);
   auto p1 = std::make_unique<Seated>("p1");
   ASSERT_TRUE(p1->Login(run.port, "secret-one"));
-  ASSERT_TRUE(p1->PlayUntil([&](const Frame& f) { return Num(f) == 6 && SeatBitIn(f) == p1->player.seatBit_; }, 5000));
+  std::vector<Frame> got, answers;
+  for (int i = 0; i < 12; ++i) {
+    auto f = p1->link.Next(3000);
+    ASSERT_TRUE(f);
+    got.push_back(*f);
+  }
+  for (int i = 0; i < 9; ++i) p1->player.OnFrame(got[static_cast<std::size_t>(i)], answers);
+  p1->link.Close();
   const std::uint32_t key = p1->player.key_;
+  const std::uint16_t tag = p1->player.tag_;
   ASSERT_NE(key, 0u);
-  p1->link.Close();  // dropped in the middle of a hand
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(tag, 9);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the server plays the seat
 
   struct Refused {
     const char* name;
     Frame login;
   };
   const Refused refused[] = {
-      {"wrong key", LoginFrame("p1", "secret-one", 28, key + 1)},
-      {"wrong credential", LoginFrame("p1", "secret-two", 28, key)},
-      {"another account", LoginFrame("p2", "secret-two", 28, key)},
+      {"wrong key", LoginFrame("p1", "secret-one", 28, key + 1, tag)},
+      {"wrong credential", LoginFrame("p1", "secret-two", 28, key, tag)},
+      {"another account", LoginFrame("p2", "secret-two", 28, key, tag)},
+      {"a tag never sent", LoginFrame("p1", "secret-one", 28, key, 30000)},
+      {"no tag", LoginFrame("p1", "secret-one", 28, key, 0)},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.name);
@@ -331,20 +397,159 @@ TEST(NetServer, ReconnectionReplaysMissedFrames) {
     EXPECT_TRUE(c.ClosedWithin(3000));
   }
 
-  // The same player state goes on with the replay: every missed frame must fit what it holds.
+  // The same player state goes on: the tenth frame comes next, and every frame after it
+  // must fit what the player holds.
   NetClient again;
   ASSERT_TRUE(again.Connect(run.port));
-  again.Send(LoginFrame("p1", "secret-one", 28, key));
+  again.Send(LoginFrame("p1", "secret-one", 28, key, tag));
   auto reply = again.Next(3000);
   ASSERT_TRUE(reply);
   ASSERT_EQ(Num(*reply), 29);
   EXPECT_EQ((*reply)[15], 1);
   p1->link.TakeOver(again);
-  const int before = p1->player.ownDiscards;
+  std::vector<Frame> replayed;
+  ASSERT_TRUE(p1->PlayUntil([&](const Frame& f) { replayed.push_back(f); return replayed.size() == 3; }, 3000));
+  EXPECT_EQ(replayed, std::vector<Frame>(got.begin() + 9, got.end()));
   ASSERT_TRUE(p1->PlayUntil([&](const Frame&) { return p1->player.results >= 8; }, 20000));
   EXPECT_GT(p1->player.serverPlayed, 0);  // the server played the seat while it was away
-  EXPECT_GT(p1->player.ownDiscards, before);
   EXPECT_TRUE(p1->player.errors.empty()) << p1->player.errors.front();
+
+  const std::string who = "room=1 seat=" + std::to_string(BitIndex(p1->player.seatBit_)) + " account=p1";
+  std::vector<std::string> links;
+  std::int64_t count = -1;
+  for (const auto& r : ReadRecord(o.recordPath)) {
+    if (r.kind == "reconnect") count = r.Num("replayed");
+    if (r.kind == "drop" || r.kind.rfind("reconnect", 0) == 0)
+      links.push_back(r.text.substr(0, r.text.find(" replayed=")));
+  }
+  EXPECT_EQ(links, (std::vector<std::string>{
+                       "drop " + who,
+                       "reconnect-refused " + who + " tag=9",
+                       "reconnect-refused room= seat= account=p1 tag=9",
+                       "reconnect-refused room= seat= account=p2 tag=9",
+                       "reconnect-refused " + who + " tag=30000",
+                       "reconnect-refused " + who + " tag=0",
+                       "reconnect " + who + " tag=9",
+                   }));
+  EXPECT_GT(count, 3);  // besides the three cut off, what was queued and what came while away
+}
+
+// Thousands of frames made while the player was away reach it at the pace of the link, past
+// a queue limit far smaller, and the game goes on.
+TEST(NetServer, LongAbsenceIsReplayedWhole) {
+  auto o = FastOptions();
+  o.timeScale = 100;
+  o.room.rules.continueSeconds = 1;
+  o.room.reconnectSeconds = 3600;
+  o.room.missedLimit = 1'000'000;
+  o.paceFps = 100;
+  o.paceBurst = 64;
+  o.maxQueue = 400;
+  const RecordFile record("absence");
+  o.recordPath = record.path;
+  ServerRun run(o);
+  Seated p1("p1");
+  ASSERT_TRUE(p1.Login(run.port, "secret-one"));
+  ASSERT_TRUE(p1.PlayUntil([&](const Frame& f) { return Num(f) == 6 && SeatBitIn(f) == p1.player.seatBit_; }, 5000));
+  p1.link.Close();
+  const std::uint16_t tag = p1.player.tag_;
+  // Away until the seat's frames are thousands ahead (its hand lines carry the newest tag).
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (bool ahead = false; !ahead && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const auto& r : ReadRecord(o.recordPath))
+      ahead = ahead || (r.kind == "hand" && r.Num("tag") > tag + 3000);
+  }
+
+  NetClient again;
+  ASSERT_TRUE(again.Connect(run.port));
+  again.Send(LoginFrame("p1", "secret-one", 28, p1.player.key_, tag));
+  auto reply = again.Next(3000);
+  ASSERT_TRUE(reply);
+  ASSERT_EQ((*reply)[15], 1);
+  p1.link.TakeOver(again);
+  std::int64_t replayed = 0;
+  for (const auto& r : ReadRecord(o.recordPath))
+    if (r.kind == "reconnect") replayed = r.Num("replayed");
+  ASSERT_GT(replayed, 3000);
+  // Nobody answers what is long over: a player answering every old prompt at once would
+  // be dropped for flooding.
+  p1.player.answer = p1.player.autoContinue = false;
+  std::int64_t n = 0;
+  ASSERT_TRUE(p1.PlayUntil([&](const Frame&) { return ++n == replayed; }, 30000)) << n << " of " << replayed;
+  p1.player.answer = p1.player.autoContinue = true;
+  const int results = p1.player.results;
+  ASSERT_TRUE(p1.PlayUntil([&](const Frame&) { return p1.player.results >= results + 8; }, 20000));
+  EXPECT_TRUE(p1.player.errors.empty()) << p1.player.errors.front();
+}
+
+// Two hands of one player and three robots: the hand lines match what the player holds at
+// their tags, the settle lines what the results told, and no credential is written.
+TEST(NetServer, RecordOfAMatch) {
+  auto o = FastOptions();
+  o.room.hands = 2;
+  const RecordFile record("match");
+  o.recordPath = record.path;
+  ServerRun run(o);
+  Seated p1("p1");
+  ASSERT_TRUE(p1.Login(run.port, "secret-one"));
+  struct Held {
+    std::vector<int> concealed, melds;
+    bool inHand;
+  };
+  std::map<std::uint16_t, Held> held;
+  std::map<std::pair<int, int>, std::int64_t> told;  // (hand, seat): the result shown
+  ASSERT_TRUE(p1.PlayUntil(
+      [&](const Frame& f) {
+        held[p1.player.tag_] = {p1.player.Concealed(), p1.player.Melds(), p1.player.InHand()};
+        if (Num(f) == 9) {
+          const auto v = static_cast<std::int64_t>(LE(f, 16, 8));
+          told[{p1.player.hands, BitIndex(SeatBitIn(f))}] = V(f, 1) ? v : -v;
+        }
+        return Num(f) == 22;
+      },
+      20000));
+  ASSERT_TRUE(p1.player.errors.empty()) << p1.player.errors.front();
+  const int own = BitIndex(p1.player.seatBit_);
+
+  std::ifstream whole(o.recordPath);
+  const std::string text((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  int hands = 0, compared = 0;
+  std::string previous;
+  std::map<std::pair<int, int>, std::int64_t> amounts, coins;
+  for (const auto& r : ReadRecord(o.recordPath)) {
+    SCOPED_TRACE(r.text);
+    ASSERT_EQ(r.w.at("room"), "1");
+    if (r.kind == "hand") {
+      ++hands;
+      ASSERT_EQ(r.Num("seat"), own);
+      EXPECT_EQ(r.w.at("account"), "p1");
+      const std::string lists = r.w.at("concealed") + " " + r.w.at("melds");
+      EXPECT_NE(lists, previous);  // written only when something changed
+      previous = lists;
+      const auto it = held.find(static_cast<std::uint16_t>(r.Num("tag")));
+      ASSERT_NE(it, held.end());
+      if (!it->second.inHand) continue;  // the end of a hand shows the tiles otherwise
+      ++compared;
+      EXPECT_EQ(Codes(r.w.at("concealed")), it->second.concealed);
+      EXPECT_EQ(Codes(r.w.at("melds")), it->second.melds);
+    } else if (r.kind == "settle") {
+      const std::pair<int, int> at{static_cast<int>(r.Num("hand")), static_cast<int>(r.Num("seat"))};
+      amounts[at] = r.Num("amount");
+      coins[at] = r.Num("coins");
+      const std::string account = r.w.at("account");
+      EXPECT_TRUE(at.second == own ? account == "p1" : account.rfind("bot", 0) == 0) << account;
+    } else {
+      ADD_FAILURE() << "unexpected line";
+    }
+  }
+  EXPECT_GE(compared, 10);
+  EXPECT_GT(hands, compared);
+  EXPECT_EQ(amounts, told);
+  auto at = [](int hand, int seat) { return std::make_pair(hand, seat); };
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(coins[at(2, s)], coins[at(1, s)] + amounts[at(2, s)]) << s;
+  EXPECT_EQ(coins[at(2, own)], 5000 + amounts[at(1, own)] + amounts[at(2, own)]);
 }
 
 TEST(NetServer, SpectatorGetsSnapshotThenPlay) {
@@ -365,6 +570,7 @@ TEST(NetServer, SpectatorGetsSnapshotThenPlay) {
     ASSERT_TRUE(f);
     entry.push_back(*f);
   }
+  for (const Frame& f : entry) EXPECT_EQ(TagOf(f), 0);  // spectators' frames are not numbered
   const Frame& header = entry[0];
   ASSERT_EQ(Num(header), 41);
   const Frame* hand = nullptr;
