@@ -100,6 +100,11 @@ bool Dispatcher::Take(const wire::Received& f) {
 }
 
 void Dispatcher::Dispatch(const wire::Received& f) {
+  ++depth_;
+  struct Done {
+    int& depth;
+    ~Done() { --depth; }
+  } done{depth_};
   try {
     if (f.bytes[wire::off::kNumberLo] != 29) {
       c_.link.LinkTag = {f.bytes[wire::off::kLinkTag], f.bytes[wire::off::kLinkTag + 1]};

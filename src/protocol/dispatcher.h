@@ -22,6 +22,8 @@ class Dispatcher {
   bool Take(const wire::Received& f);
   // Routes one frame to its handler; a failure in the handler ends the program in order.
   void Dispatch(const wire::Received& f);
+  // A handler is still at work (waiting inside an animation, say).
+  bool Busy() const { return depth_ > 0; }
   // The one-second continue countdown between hands.
   void ContinueTick();
 
@@ -87,6 +89,7 @@ class Dispatcher {
   std::string ClockText();
 
   Client& c_;
+  int depth_ = 0;
 };
 
 }  // namespace orvl

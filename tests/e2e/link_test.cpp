@@ -44,15 +44,17 @@ std::vector<Words> RecordLines(const std::string& record, const std::string& kin
 
 struct ClientState {
   long tag = -1, frames = -1;
+  bool busy = false;  // inside a handler: the hand may be half changed
   std::string concealed;
 };
 
 ClientState StateOf(const std::string& scene) {
   ClientState s;
   std::smatch m;
-  if (std::regex_search(scene, m, std::regex("link tag=([0-9]+) frames=([0-9]+)"))) {
+  if (std::regex_search(scene, m, std::regex("link tag=([0-9]+) frames=([0-9]+) busy=([01])"))) {
     s.tag = std::stol(m[1]);
     s.frames = std::stol(m[2]);
+    s.busy = m[3] == "1";
   }
   if (std::regex_search(scene, m, std::regex("hand concealed=([0-9,]*)"))) s.concealed = m[1];
   return s;
@@ -67,6 +69,7 @@ int CompareHands(const Server& server, Seat& seat, Clock::duration during) {
   const auto end = Clock::now() + during;
   while (Clock::now() < end && !ClientEnded(seat)) {
     const ClientState c = StateOf(seat.Scene());
+    if (c.busy) continue;
     for (const auto& w : RecordLines(server.Record(), "hand")) {
       if (w.at("account") != seat.account || std::stol(w.at("tag")) != c.tag) continue;
       EXPECT_EQ(c.concealed, w.at("concealed")) << "at tag " << c.tag;
