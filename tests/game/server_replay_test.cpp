@@ -3,7 +3,7 @@
 // dump shrinks by each tile taken, and melds, gang tiles and stacks lie where their geometry
 // puts them.
 // Built only when the server's table library is part of the build.
-#if __has_include("table/table.h")
+#if __has_include("match/table.h")
 #include <gtest/gtest.h>
 
 #include <algorithm>
