@@ -55,7 +55,7 @@ void Play::TimeoutPlay() {
     }
     const auto tile = CodeAt(me, thrown);
     const int image = me.tiles.at(static_cast<std::size_t>(thrown)).image;
-    SendDiscard(tile);
+    SendDiscard(thrown);
     ThrowToMiddle(image, tile);
 
     if (thrown != last) {
@@ -150,19 +150,8 @@ void Play::RobotPlay() {
         slot = i;
         break;
       }
-    const auto tile = CodeAt(me, slot);
-    SendDiscard(tile);
-    ThrowToMiddle(me.tiles.at(static_cast<std::size_t>(slot)).image, tile);
-    // Close the gap: the tiles right of it move one place left.
-    view.SetHandSize(0);
-    for (int i = slot; i < end - 1; ++i) {
-      auto& s = me.tiles.at(static_cast<std::size_t>(i));
-      s = me.tiles.at(static_cast<std::size_t>(i + 1));
-      if (const auto e = view.TileImage(s.image); e != table::kNoElem)
-        sc.Place(e, view.HandTileRect(0, i));
-    }
-    SortHand(0, me.sum - 1);
-    --me.sum;
+    SendDiscard(slot);
+    TakeOutOfHand(slot);
   });
 }
 

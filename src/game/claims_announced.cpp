@@ -1,5 +1,6 @@
 // Claims the server announces (instruction 7): melds laid out beside the claimer's hand, the
 // claim bubble and voice, the first win.
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -116,8 +117,12 @@ void Play::OnClaim(const wire::Received& f) {
       }
     });
   } else {
-    c_.BestEffort([&] { LocalClaim(sub, t); });
+    c_.BestEffort([&] {
+      if (!IsOurClaim(sub, t)) PrepareClaimForUs(sub, t);
+      LocalClaim(sub, t);
+    });
   }
+  claimSent_ = {};
   if (sub == kHu) c_.BestEffort([&] { AnnounceWin(m); });
 
   c_.BestEffort([&] {
@@ -397,20 +402,7 @@ void Play::LocalClaim(int sub, const std::array<TileCode, 3>& t) {
       break;
     }
     case kSingleGang: {
-      int gs = GangChoices[0];
-      const bool ours = gs >= hs && gs < end && CodeAt(me, gs) == t[2] &&
-                        Slot(me, mend - 2).image == Slot(me, gs).image;
-      if (!ours) {
-        // The server laid the tile out for us (our answer came late): take it from the row.
-        gs = LastSlotOf(me, hs, end, t[2]);
-        if (gs < 0) throw std::out_of_range("laid-out tile not in hand");
-        auto& holder = me.tiles.at(static_cast<std::size_t>(mend - 2));
-        holder = Slot(me, gs);
-        holder.state = SlotState::SingleGang;
-        GangChoices[0] = gs;
-        StopTurnTimer();
-        CloseActionPanel();
-      }
+      const int gs = GangChoices[0];
       const int image = Slot(me, mend - 2).image;
       CurrentDiscardImage = image;
       CurrentDiscard = CodeAt(me, gs);
@@ -443,6 +435,55 @@ void Play::LocalClaim(int sub, const std::array<TileCode, 3>& t) {
       break;
     }
     default: break;
+  }
+}
+
+bool Play::IsOurClaim(int sub, const std::array<TileCode, 3>& t) const {
+  if (claimSent_.sub != sub) return false;
+  const auto& sent = claimSent_.t;
+  switch (sub) {
+    case kChi: return std::minmax(sent[0], sent[1]) == std::minmax(t[0], t[1]) && sent[2] == t[2];
+    case kSingleGang: return sent[2] == t[2];
+    case kHu: return true;
+    default: return sent[0] == t[0];  // a peng or a gang names its tile three times
+  }
+}
+
+void Play::PrepareClaimForUs(int sub, const std::array<TileCode, 3>& t) {
+  if (sub != kChi && sub != kPeng && sub != kExposedGang && sub != kConcealedGang &&
+      sub != kSingleGang && sub != kHu)
+    return;
+  ReturnThrownTile();
+  TurnPlayedByServer();
+  auto& me = c_.st.custom[0];
+  const int hs = me.handStart, end = hs + me.sum;
+  auto held = [&](int slot) {
+    if (slot < 0) throw std::out_of_range("claimed tile not in hand");
+    return slot;
+  };
+  // The first slot of n equal tiles in the row.
+  auto run = [&](TileCode tile, int n) {
+    for (int i = hs; i + n - 1 < end; ++i)
+      if (CodeAt(me, i) == tile && CodeAt(me, i + n - 1) == tile) return i;
+    return held(-1);
+  };
+  switch (sub) {
+    case kChi: {
+      const int a = held(LastSlotOf(me, hs, end, t[0])), b = held(LastSlotOf(me, hs, end, t[1]));
+      if (a == b) throw std::out_of_range("chi of one tile");
+      PrepareChi(a, b);
+      break;
+    }
+    case kPeng:
+      if (!PreparePeng(t[0])) throw std::out_of_range("no pair of the claimed tile");
+      break;
+    case kExposedGang: PrepareGang(run(t[0], 3), SlotState::ExposedGang); break;
+    case kConcealedGang:
+      SortHand(0, me.sum);  // the drawn tile may be the fourth
+      PrepareGang(run(t[0], 4), SlotState::ConcealedGang);
+      break;
+    case kSingleGang: PrepareSingleGang(held(LastSlotOf(me, hs, end, t[2]))); break;
+    default: break;  // a win prepares nothing
   }
 }
 

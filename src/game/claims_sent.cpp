@@ -19,16 +19,6 @@ wire::Instruction Own(Client& c, int number) {
 
 std::int16_t Marked(int code) { return static_cast<std::int16_t>(kClaimMark + (code & 0xFF)); }
 
-// The claim of instruction 7 with three marked tiles.
-void SendMeld(Client& c, int sub, int t1, int t2, int t3) {
-  auto ins = Own(c, 7);
-  ins.value[0] = static_cast<std::int16_t>(sub);
-  ins.value[1] = Marked(t1);
-  ins.value[2] = Marked(t2);
-  ins.value[3] = Marked(t3);
-  c.link.SendFrame(ins);
-}
-
 // The meld triple copies three local slots in the given state.
 void PrepareTriple(TablePlayer& me, int s0, int s1, int s2, SlotState state) {
   const std::array<TileSlot, 3> from{Slot(me, s0), Slot(me, s1), Slot(me, s2)};
@@ -41,20 +31,32 @@ void PrepareTriple(TablePlayer& me, int s0, int s1, int s2, SlotState state) {
 
 }  // namespace
 
-void Play::SendDiscard(TileCode t) {
+void Play::SendDiscard(int s) {
+  const auto& me = c_.st.custom[0];
+  const TileCode t = CodeAt(me, s);
   auto ins = Own(c_, 2);
   ins.value[3] = static_cast<std::int16_t>(kDiscardMark + t);
   c_.link.SendFrame(ins);
+  discardSent_ = {t, me.tiles.at(static_cast<std::size_t>(s)).image};
+}
+
+void Play::SendClaim(int sub, const std::array<int, 3>& values) {
+  auto ins = Own(c_, 7);
+  ins.value[0] = static_cast<std::int16_t>(sub);
+  for (std::size_t k = 0; k < 3; ++k) {
+    ins.value.at(k + 1) = static_cast<std::int16_t>(values.at(k));
+    claimSent_.t.at(k) = static_cast<TileCode>(values.at(k) & 0xFF);
+  }
+  c_.link.SendFrame(ins);
+  claimSent_.sub = sub;
 }
 
 void Play::SendPass() {
-  auto ins = Own(c_, 7);
-  ins.value[0] = 1;
-  c_.link.SendFrame(ins);
+  SendClaim(1, {0, 0, 0});
   ResponseSent = true;
 }
 
-void Play::SendChi(int a, int b) {
+void Play::PrepareChi(int a, int b) {
   auto& me = c_.st.custom[0];
   const auto first = Slot(me, a), second = Slot(me, b);
   ChiChoices[0] = a;
@@ -63,13 +65,18 @@ void Play::SendChi(int a, int b) {
   Slot(me, me.meldEnd - 1) = {SlotState::ChiMeld, second.code, second.image};
   Slot(me, me.meldEnd) = {SlotState::ChiMeld, static_cast<std::int16_t>(CurrentDiscard),
                           static_cast<std::int16_t>(CurrentDiscardImage)};
-  SendMeld(c_, 4, first.code, second.code, CurrentDiscard);
+}
+
+void Play::SendChi(int a, int b) {
+  PrepareChi(a, b);
+  const auto& me = c_.st.custom[0];
+  SendClaim(4, {Marked(CodeAt(me, a)), Marked(CodeAt(me, b)), Marked(CurrentDiscard)});
   ResponseSent = true;
 }
 
-bool Play::SendPeng(TileCode tile) {
+bool Play::PreparePeng(TileCode tile) {
   auto& me = c_.st.custom[0];
-  // Only slots of the row are read: a row without the pair sends nothing.
+  // Only slots of the row are read: a row without the pair prepares nothing.
   int pair = -1;
   for (int i = me.handStart; i + 1 < me.handStart + me.sum; ++i)
     if (CodeAt(me, i) == tile && CodeAt(me, i + 1) == tile) {
@@ -82,44 +89,48 @@ bool Play::SendPeng(TileCode tile) {
   Slot(me, me.meldEnd - 1) = {SlotState::PengMeld, second.code, second.image};
   Slot(me, me.meldEnd) = {SlotState::PengMeld, static_cast<std::int16_t>(tile),
                           static_cast<std::int16_t>(CurrentDiscardImage)};
-  SendMeld(c_, 8, first.code, first.code, first.code);
+  return true;
+}
+
+bool Play::SendPeng(TileCode tile) {
+  if (!PreparePeng(tile)) return false;
+  const int code = Marked(Slot(c_.st.custom[0], c_.st.custom[0].meldEnd - 2).code);
+  SendClaim(8, {code, code, code});
   ResponseSent = true;
   return true;
 }
 
-void Play::SendExposedGang(int s) {
-  auto& me = c_.st.custom[0];
+void Play::PrepareGang(int s, SlotState state) {
   GangChoices[0] = s;
-  PrepareTriple(me, s, s + 1, s + 2, SlotState::ExposedGang);
-  SendMeld(c_, 16, CurrentDiscard, CurrentDiscard, CurrentDiscard);
+  PrepareTriple(c_.st.custom[0], s, s + 1, s + 2, state);
+}
+
+void Play::SendExposedGang(int s) {
+  PrepareGang(s, SlotState::ExposedGang);
+  SendClaim(16, {Marked(CurrentDiscard), Marked(CurrentDiscard), Marked(CurrentDiscard)});
   ResponseSent = true;
 }
 
 void Play::SendConcealedGang(int s) {
-  auto& me = c_.st.custom[0];
-  GangChoices[0] = s;
-  const int code = Slot(me, s).code;
-  PrepareTriple(me, s, s + 1, s + 2, SlotState::ConcealedGang);
-  SendMeld(c_, 32, code, code, code);
+  PrepareGang(s, SlotState::ConcealedGang);
+  const int code = Marked(Slot(c_.st.custom[0], s).code);
+  SendClaim(32, {code, code, code});
   ResponseSent = true;
 }
 
-void Play::SendWin() {
-  auto ins = Own(c_, 7);
-  ins.value[0] = 128;
-  c_.link.SendFrame(ins);
+void Play::SendWin() { SendClaim(128, {0, 0, 0}); }
+
+void Play::PrepareSingleGang(int s) {
+  auto& me = c_.st.custom[0];
+  GangChoices[0] = s;  // the announcement takes the slot from here
+  auto& holder = Slot(me, me.meldEnd - 2);
+  holder = Slot(me, s);
+  holder.state = SlotState::SingleGang;
 }
 
 void Play::SendSingleGang(int s) {
-  auto& me = c_.st.custom[0];
-  GangChoices[0] = s;  // the announcement takes the slot from here
-  auto& holder = me.tiles.at(static_cast<std::size_t>(me.meldEnd - 2));
-  holder = me.tiles.at(static_cast<std::size_t>(s));
-  holder.state = SlotState::SingleGang;
-  auto ins = Own(c_, 7);
-  ins.value[0] = 64;
-  ins.value[3] = Marked(holder.code);
-  c_.link.SendFrame(ins);
+  PrepareSingleGang(s);
+  SendClaim(64, {0, 0, Marked(Slot(c_.st.custom[0], s).code)});
   ResponseSent = true;
 }
 

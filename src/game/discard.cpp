@@ -1,5 +1,7 @@
 // Discards: the local player's click on a tile, the pointer over the hand, and every
 // discard the server announces.
+#include <utility>
+
 #include "client/client.h"
 #include "game/play.h"
 
@@ -30,7 +32,7 @@ void Play::OnTileMouseDown(int image, MouseButton button) {
   }
   CloseActionPanel();
   if (DiscardDue(me.sum)) {
-    SendDiscard(code);
+    SendDiscard(s);
     MayDiscard = false;
   }
   TakeOutOfHand(s);
@@ -54,17 +56,35 @@ void Play::TakeOutOfHand(int s) {
   --me.sum;
 }
 
-void Play::DiscardPlayedByServer(TileCode tile) {
+void Play::LocalDiscardAnnounced(TileCode tile) {
+  if (discardSent_.image >= 0) {
+    if (discardSent_.code == tile) {
+      discardSent_ = {};  // the click or the timer already moved it
+      return;
+    }
+    // The server had thrown another tile for us and ignored ours.
+    ReturnThrownTile();
+  }
   auto& me = c_.st.custom[0];
-  // Our own click or timer already moved the tile unless the hand still waits for a discard.
   if (!DiscardDue(me.sum)) return;
   const int slot = LastSlotOf(me, me.handStart, me.handStart + me.sum, tile);
   if (slot < 0) throw std::out_of_range("discarded tile not in hand");
-  MayDiscard = false;
-  ResponseSent = true;
-  StopTurnTimer();
-  CloseActionPanel();
+  TurnPlayedByServer();
   TakeOutOfHand(slot);
+}
+
+void Play::ReturnThrownTile() {
+  const auto sent = std::exchange(discardSent_, {});
+  if (sent.image < 0 || IsInHand(sent.image)) return;
+  auto& me = c_.st.custom[0];
+  const int slot = me.handStart + me.sum;
+  Slot(me, slot) = {SlotState::Concealed, sent.code, static_cast<std::int16_t>(sent.image)};
+  c_.view.SetHandSize(0);
+  c_.view.PlaceHandTile(0, slot);
+  ++me.sum;
+  SortHand(0, me.sum);
+  // The tile is ours again: no draw may file it, no blink may hide it.
+  if (CurrentDiscardImage == sent.image) CurrentDiscardImage = -1;
 }
 
 void Play::ThrowToMiddle(int image, TileCode t) {
@@ -123,8 +143,7 @@ void Play::OnDiscard(const wire::Received& f) {
     c_.BestEffort([&] { LastDiscarder = v; });
     c_.BestEffort([&] {
       if (v == 0) {
-        // The server played the turn itself when our answer came too late.
-        DiscardPlayedByServer(tile);
+        LocalDiscardAnnounced(tile);
         return;
       }
       auto& p = st.custom.at(static_cast<std::size_t>(v));

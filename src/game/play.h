@@ -126,12 +126,14 @@ class Play {
   int WallPeekCount = 0;
   // A click on a tile image after a won hand: a hidden gang tile or a peeked wall tile.
   void OnRevealClick(int image);
-  // The table reset's part: stacks and revealed hands; the hand start's: gangs and peeks.
+  // The table reset's part: stacks, revealed hands and what we sent unanswered; the hand
+  // start's: gangs and peeks.
   void ClearClaimRecords();
   void ClearPeeks();
 
   // ---- frames sent ----
-  void SendDiscard(TileCode t);
+  // The discard of local slot s; remembered until the server says which tile it took.
+  void SendDiscard(int s);
   void SendPass();
   // Claims (0x2000 marks), each preparing the meld slots the announcement fills; a and b, s
   // are local slots. SendPeng without a pair of `tile` in the row sends nothing: false.
@@ -157,9 +159,15 @@ class Play {
   void TakeOther(int v, int slot, std::span<const TileCode> tiles);
   // The local discard of slot s: the tile to the middle, the gap closed, the row sorted.
   void TakeOutOfHand(int s);
-  // Instruction 2 for the local seat: the server discarded for us (our answer came late).
-  void DiscardPlayedByServer(TileCode tile);
+  // Instruction 2 for the local seat: the echo of our discard, or one the server played for
+  // us (we were away or too late), which may not be the tile we threw.
+  void LocalDiscardAnnounced(TileCode tile);
   void ThrowToMiddle(int image, TileCode t);
+  // A tile we threw that the server did not take goes back to the row.
+  void ReturnThrownTile();
+  // The server played our turn: nothing more goes out for it, and the panel, the choice
+  // pictures and the clock come down.
+  void TurnPlayedByServer();
   void RegisterTileInput();
   void RegisterPanelInput();
   // Action panel helpers.
@@ -173,12 +181,33 @@ class Play {
   void OtherGang(int m, bool concealed, TileCode t1);
   void SingleGangTile(int m, TileCode t3, int image);
   void LocalClaim(int sub, const std::array<TileCode, 3>& t);
+  // Whether instruction 7 for the local seat announces the claim this client sent.
+  bool IsOurClaim(int sub, const std::array<TileCode, 3>& t) const;
+  // A claim the server made for us: the meld slots prepared from its tiles, as sending does.
+  void PrepareClaimForUs(int sub, const std::array<TileCode, 3>& t);
+  // What sending a claim prepares in the local record (slots of the local row).
+  void PrepareChi(int a, int b);
+  bool PreparePeng(TileCode tile);
+  void PrepareGang(int s, SlotState state);
+  void PrepareSingleGang(int s);
+  // Instruction 7 of the local seat with its values as they go on the wire.
+  void SendClaim(int sub, const std::array<int, 3>& values);
   void AnnounceWin(int m);
   // Moves local slots [from, to] by `by` places; their images follow along the row.
   void ShiftLocal(int from, int to, int by);
 
   Client& c_;
   bool tileInput_ = false;
+  // What the local seat last sent and the server has not announced yet: the discard (the
+  // image left the row) and the claim (sub-code 0: none).
+  struct {
+    TileCode code = 0;
+    int image = -1;
+  } discardSent_;
+  struct {
+    int sub = 0;
+    std::array<TileCode, 3> t{};
+  } claimSent_;
 };
 
 }  // namespace orvl

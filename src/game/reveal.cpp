@@ -21,6 +21,8 @@ void SetOpenSizes(table::TableView& view) {
 void Play::ClearClaimRecords() {
   for (auto& row : GreenStacks) row.fill(0);
   for (auto& hand : RevealedHands) hand.fill(0);
+  discardSent_ = {};
+  claimSent_ = {};
 }
 
 void Play::ClearPeeks() {

@@ -55,6 +55,7 @@ void Play::OnTurnNotice(const wire::Received& f) {
   ResponseSent = false;
   ActionState = 0;
   ButtonState.fill(0);
+  claimSent_ = {};
   const int mask = f.value[0] & 0xFF;
   for (int bit = 0; bit < 8; ++bit) {
     if (!(mask & (1 << bit))) continue;
@@ -86,6 +87,15 @@ void Play::StopTurnTimer() {
   TurnCountdown = c_.st.TurnSeconds;
   sc.Hide(c_.view.Time_Img);
   sc.Hide(c_.view.Number);
+}
+
+void Play::TurnPlayedByServer() {
+  ActionState = 2;
+  MayDiscard = false;
+  ResponseSent = true;
+  StopTurnTimer();
+  CloseActionPanel();
+  HideChoices();
 }
 
 void Play::TurnTimerTick() {

@@ -1,16 +1,19 @@
 // One seat's frames from the development server's table, played through the client for whole
 // hands: every hand holds 13 tiles (14 on turn, a meld counting three), the wall in the scene
-// dump shrinks by each tile taken, and melds, gang tiles and stacks lie where their geometry
-// puts them.
+// dump shrinks by each tile taken, melds, gang tiles and stacks lie where their geometry puts
+// them, and the local hand is the one the server holds.
 // Built only when the server's table library is part of the build.
-#if __has_include("table/table.h")
+#if __has_include("match/table.h")
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "game_fixture.h"
 #include "match/table.h"
@@ -89,17 +92,18 @@ class ServerReplay : public GameTest {
     if (sub == 16 || sub == 32) {
       // The fourth tile lies on the middle of the new triple.
       int image = t->play.CurrentDiscardImage;
-      if (v == 0 && sub == 32) image = Me().tiles.at(static_cast<std::size_t>(t->play.GangChoices[0] + 3)).image;
-      if (v != 0 && sub == 32) image = p.tiles.at(static_cast<std::size_t>(p.handStart + p.sum - 1)).image;
+      if (sub == 32) image = p.tiles.at(static_cast<std::size_t>(p.handStart + p.sum - 1)).image;
       auto r = MeldPlace(v, mid);
       if (v == 0) r = {r.x + 1, p.handY + 11, 43, 60};
       if (v == 1 || v == 3) r.y -= 18;
       if (v == 2) r = {p.handX - 34 * mid, p.handY - 16, 34, 40};
-      fixed_[image] = r;
+      if (v == 0 && sub == 32)
+        localFixed_ = r;
+      else
+        fixed_[image] = r;
     }
     if (sub == 64) {
-      const int image = v == 0 ? Me().tiles.at(static_cast<std::size_t>(Me().meldEnd - 2)).image
-                               : p.tiles.at(static_cast<std::size_t>(p.handStart + p.sum - 1)).image;
+      const int image = p.tiles.at(static_cast<std::size_t>(p.handStart + p.sum - 1)).image;
       const auto tile = static_cast<TileCode>(info.value[3] & 0xFF);
       const int g = p.greenGangs;
       table::Rect r{};
@@ -119,8 +123,23 @@ class ServerReplay : public GameTest {
         r = v == 0 ? table::Rect{m.x + 1, p.handY + 11, 43, 60}
                    : table::Rect{m.x, v == 2 ? p.handY - 18 : m.y - 17, m.w, m.h};
       }
-      fixed_[image] = r;
+      if (v == 0)
+        localFixed_ = r;
+      else
+        fixed_[image] = r;
     }
+  }
+  // After a local gang: which tile of its row the client laid out is its own choice (and
+  // the server's, when it played the seat); one must lie at the place and stay there.
+  void FindLocalFixed(const std::string& when) {
+    if (!localFixed_) return;
+    const auto r = *std::exchange(localFixed_, std::nullopt);
+    for (const auto& [image, tile] : TilesInDump(t->scene.Dump()))
+      if (tile.shown && tile.rect == r) {
+        fixed_[image] = r;
+        return;
+      }
+    ADD_FAILURE() << when << ": no gang tile at " << r.x << "," << r.y;
   }
 
   void Check(const std::string& when) {
@@ -190,22 +209,31 @@ class ServerReplay : public GameTest {
     t->ResetForNextHand();
     wall_.clear();
     fixed_.clear();
+    localFixed_.reset();
     dealt_ = ended_ = false;
     drawer_ = -1;
     discards_ = taken_ = 0;
     ASSERT_TRUE(table.StartHand());
     std::size_t sentSoFar = t.fake.socket.Frames().size();
     int frames = 0;
+    bool heldUp = false;
+    int missed = 0;  // frames still to come that the link held up
     for (int step = 0; step < 4000; ++step) {
-      table.Advance(0);  // robots act now; the local seat's own deadline never comes
-      auto in = table.TakeFrames(0);
-      for (const auto& f : in) {
+      // With no step the robots act now and the local seat's own deadline never comes.
+      table.Advance(tableStepMs_);
+      auto taken = table.TakeFrames(0);
+      std::deque<wire::Frame> in(taken.begin(), taken.end());
+      const bool none = in.empty();
+      while (!in.empty()) {
+        const auto f = in.front();
+        in.pop_front();
         const auto info = wire::DecodeReceived(f);
         ++frames;
         if (info.number == 7 && (info.value[0] & 0xFF) != 1) ExpectClaim(info);
         if (info.number == 15) ended_ = true;
         t.Receive(f);
         t.Ticks(3);
+        FindLocalFixed("seed " + std::to_string(seed) + " frame " + std::to_string(frames));
         if (info.number == 4) {
           // The wall as laid out for the hand, before any tile is taken.
           for (int i = 0; i < 136; ++i) wall_[i] = Tile(i).rect;
@@ -230,8 +258,10 @@ class ServerReplay : public GameTest {
           if (sub >= 16 && sub <= 64) drawer_ = -1;  // until the replacement draw
           if (sub == 128) ended_ = true;
         }
-        if (scripted && info.number == 6 && t->st.ViewSeat(info.seat) == 0)
+        // The server already answered the offers among the frames the link held up.
+        if (scripted && info.number == 6 && t->st.ViewSeat(info.seat) == 0 && missed <= 0)
           ClaimEverything(t, info.value[0] & 0xFF);
+        missed = std::max(0, missed - 1);
         ASSERT_FALSE(t->Ended()) << "seed " << seed << " frame " << frames;
         if (!scripted) {
           // Unrigged walls: only the counts, which any hand must keep.
@@ -246,13 +276,30 @@ class ServerReplay : public GameTest {
         Check("seed " + std::to_string(seed) + " frame " + std::to_string(frames) + " (" +
               std::to_string(info.number) + ")");
         if (HasFailure()) return;
+        if (holdUpAfter_ >= 0 && !heldUp && frames >= holdUpAfter_ && info.number == 6 &&
+            t->st.ViewSeat(info.seat) == 0) {
+          heldUp = true;
+          missed = HoldUpLink(table, in);
+          sentSoFar = t.fake.socket.Frames().size();  // lost on the way
+        }
       }
-      if (in.empty()) {
+      if (none) {
         if (table.CurrentPhase() == server::Phase::Continue) break;
         Seconds(1);  // the local timer plays the turn
       }
       t.Ticks(10);
       const auto sent = t.fake.socket.Frames();
+      // The client has taken every frame and sent no move the server has not seen: both
+      // must hold the same hand.
+      const auto unseen = sent.begin() + static_cast<std::ptrdiff_t>(sentSoFar);
+      const bool moved = std::any_of(unseen, sent.end(), [](const auto& f) {
+        return f[wire::off::kNumberLo] == 2 || f[wire::off::kNumberLo] == 7;
+      });
+      if (!moved && table.InHand()) {
+        ExpectServersHand(table, "seed " + std::to_string(seed) + " after frame " +
+                                     std::to_string(frames));
+        if (HasFailure()) return;
+      }
       for (; sentSoFar < sent.size(); ++sentSoFar) table.OnFrame(0, sent[sentSoFar]);
     }
     EXPECT_EQ(table.CurrentPhase(), server::Phase::Continue) << "seed " << seed;
@@ -260,9 +307,43 @@ class ServerReplay : public GameTest {
     EXPECT_TRUE(ended_);
   }
 
+  // The link holds up frames both ways for a few seconds: the server plays the local seat,
+  // the client acts on what it last saw and nothing it sends arrives; then every frame it
+  // missed comes in order.
+  int HoldUpLink(server::Table& table, std::deque<wire::Frame>& in) {
+    table.SetAway(0, true);
+    for (int s = 0; s < holdUpSeconds_ && table.InHand(); ++s) {
+      table.Advance(1000);
+      Seconds(1);
+    }
+    table.SetAway(0, false);
+    t.Ticks(10);
+    for (const auto& f : table.TakeFrames(0)) in.push_back(f);
+    return static_cast<int>(in.size());
+  }
+
+  // The local concealed tiles and melds are the ones the server holds for the seat.
+  void ExpectServersHand(const server::Table& table, const std::string& when) {
+    const auto view = table.ViewOf(0);
+    std::vector<int> server;
+    for (int k = 0; k < server::kKinds; ++k)
+      for (int n = 0; n < view.hand->at(static_cast<std::size_t>(k)); ++n)
+        server.push_back(KindTile(k));
+    auto local = Row();
+    std::sort(local.begin(), local.end());
+    std::sort(server.begin(), server.end());
+    EXPECT_EQ(local, server) << when;
+    EXPECT_EQ((Me().meldEnd - 3) / 3, view.meldCount) << when;
+    EXPECT_EQ(Me().greenGangs, view.greenGangs) << when;
+  }
+
+  std::int64_t tableStepMs_ = 0;
+  int holdUpAfter_ = -1;  // frames before the link holds up, at a local turn notice; -1 never
+  int holdUpSeconds_ = 0;
   std::array<TileCode, 136> ring_{};
   std::map<int, table::Rect> wall_;
   std::map<int, table::Rect> fixed_;  // gang and single tiles: image -> place
+  std::optional<table::Rect> localFixed_;
   std::map<int, int> claims_;         // sub-code -> times announced
   bool dealt_ = false, ended_ = false;
   int drawer_ = -1, discards_ = 0, taken_ = 0, draws_ = 0, localClaims_ = 0;
@@ -286,6 +367,27 @@ TEST_F(ServerReplay, WholeHandsWithClaimsLeaveEveryTileWhereTheGeometryPutsIt) {
   EXPECT_GT(claims_[16] + claims_[32], 0);
   EXPECT_GT(claims_[64], 0);
   EXPECT_GT(localClaims_, 0);
+}
+
+TEST_F(ServerReplay, MovesTheServerMakesForTheLocalSeatLeaveItsHandAsTheServerHoldsIt) {
+  // The server's clock runs with the client's: a robot thinks for a second, and a local turn
+  // the client does not play within three seconds the server plays itself. Once a hand the
+  // link holds up for a while and the server plays the seat as a robot.
+  server::RoomRules rules;
+  rules.turnSeconds = 3;
+  rules.robotDelayMs = 1000;
+  rules.autoNextHand = false;
+  server::Table table(rules, 11);
+  table.SetSeat(0, server::SeatKind::Human, {"L", "", 100000});
+  for (int s = 1; s < 4; ++s)
+    table.SetSeat(s, server::SeatKind::Robot, {"r" + std::to_string(s), "", 100000});
+  tableStepMs_ = 1000;
+  holdUpSeconds_ = 40;
+  for (unsigned seed = 1; seed <= 9; ++seed) {
+    holdUpAfter_ = 20 + 6 * static_cast<int>(seed);
+    PlayHand(table, seed);
+    if (HasFailure()) return;
+  }
 }
 
 TEST_F(ServerReplay, TheRobotKeepsItsHandThroughWholeMatches) {

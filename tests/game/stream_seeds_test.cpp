@@ -4,7 +4,7 @@
 // client through entry and its hands without the client ending. With ORVL_STREAM_SEEDS naming
 // a folder the streams are written there, each after the two control bytes fuzz_stream reads.
 // Built only when the server's table library is part of the build.
-#if __has_include("table/table.h")
+#if __has_include("match/table.h")
 #include <gtest/gtest.h>
 
 #include <cstdlib>
