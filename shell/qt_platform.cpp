@@ -117,7 +117,7 @@ void QtSocket::Drain() {
   const qint64 room = static_cast<qint64>(client->ReceiveRoom());
   QByteArray bytes = unread_.left(room);
   unread_.remove(0, bytes.size());
-  if (bytes.size() < room) bytes += socket_.read(room - bytes.size());
+  if (bytes.size() < room && socket_.isOpen()) bytes += socket_.read(room - bytes.size());
   if (!bytes.isEmpty())
     client->OnSocketData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                    static_cast<std::size_t>(bytes.size())));

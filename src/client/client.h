@@ -72,7 +72,9 @@ class Client {
   void OnClose();
 
   bool Ended() const { return waits.Ended(); }
-  // The link's and the local hand's state in a few lines, for scene dumps of test runs.
+  // The link's and the local hand's state in a few lines, for scene dumps of test runs;
+  // "busy" while the hand may differ from the server's for a moment (a handler at work, a
+  // discard not yet answered).
   std::string StateDump() const;
   int ExitCode() const { return waits.EndCode(); }
 

@@ -152,6 +152,9 @@ class Play {
   void TimeoutPlay();
   void RobotPlay();
 
+  // A discard left the row and the server has not answered it yet.
+  bool DiscardUnanswered() const { return discardSent_.image >= 0; }
+
  private:
   void ShowTimer(int x, int y);
   void FileWaitingDiscard(int drawer, bool single);

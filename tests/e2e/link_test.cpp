@@ -109,41 +109,50 @@ int Number(const wire::Frame& f) { return f[wire::off::kNumberLo]; }
 
 struct Fault {
   const char* name;
+  bool cut;  // else a stall
   // Arms the relay; runs on the test's thread while the match goes on, until it returns.
   std::function<void(Relay&)> apply;
+  int hands = kHands;
+  int graceMs = -1;  // the server's (see ServerOptions)
 };
 
 class Faults : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(Faults, MatchFinishesWithNothingLost) {
-  Server server({.robots = 3, .hands = kHands, .timeScale = kScale});
+  const int hands = GetParam().hands;
+  Server server({.robots = 3, .hands = hands, .timeScale = kScale, .graceMs = GetParam().graceMs});
   ASSERT_NE(server.port, 0) << server.process->Output();
   Relay relay(server.port);
   Seat seat(server, "demo1", {.port = relay.port()});
   std::thread fault([&] { GetParam().apply(relay); });
-  int compared = 0;
-  for (int cutsSeen = 0; seat.HandsRecorded() < kHands && !ClientEnded(seat);) {
+  int compared = 0;  // hands compared after reconnections
+  for (int cutsSeen = 0; seat.HandsRecorded() < hands && !ClientEnded(seat);) {
     if (relay.cuts() > cutsSeen) {
       cutsSeen = relay.cuts();
       compared += CompareHands(server, seat, 3s);
     }
     std::this_thread::sleep_for(50ms);
-    WaitForHands(seat, kHands, 0s);
   }
-  WaitForHands(seat, kHands, 5min);
+  WaitForHands(seat, hands, 5min);
   fault.join();
-  ASSERT_EQ(seat.HandsRecorded(), kHands) << seat.lobby->Output();
+  ASSERT_EQ(seat.HandsRecorded(), hands) << seat.lobby->Output();
   EXPECT_FALSE(ClientEnded(seat)) << seat.lobby->Output();
-  if (relay.cuts() > 0) {
+  if (!GetParam().cut) {
+    // More than the client's receive ring holds, in one write.
+    EXPECT_GT(relay.largestRelease(), 128);
+  } else {
+    EXPECT_EQ(relay.cuts(), 1);
     EXPECT_GE(relay.links(), 2);
     EXPECT_GT(compared, 0) << server.Record();
-    EXPECT_FALSE(RecordLines(server.Record(), "reconnect").empty()) << server.Record();
+    const auto back = RecordLines(server.Record(), "reconnect");
+    ASSERT_FALSE(back.empty()) << server.Record();
+    std::printf("reconnected; %s frames replayed\n", back.back().at("replayed").c_str());
   }
   // Every frame the server numbered reached the client once: as many handled as the last tag.
   const ClientState end = StateOf(seat.Scene());
   EXPECT_GT(end.tag, 0);
   EXPECT_EQ(end.frames, end.tag);
-  ExpectRecordsAgree(server, seat, kHands);
+  ExpectRecordsAgree(server, seat, hands);
   seat.lobby->Write("quit\n");
   EXPECT_TRUE(seat.lobby->Wait(30s).has_value());
 }
@@ -157,30 +166,40 @@ void WaitSeen(Relay& r, int number, int n) {
 INSTANTIATE_TEST_SUITE_P(
     Link, Faults,
     ::testing::Values(
-        Fault{"CutDuringTheDeal",
+        Fault{"CutDuringTheDeal", true,
               [](Relay& r) {
                 // The second deal batch of the first hand is lost with the link.
                 r.CutAt([n = 0](const wire::Frame& f) mutable { return Number(f) == 1 && ++n == 2; });
               }},
-        Fault{"CutWhileThePanelWaitsForAClaim",
+        Fault{"CutWhileThePanelWaitsForAClaim", true,
               [](Relay& r) {
                 // A turn notice that offers this client chi, peng, gang or hu, then the link goes.
                 r.CutAt([](const wire::Frame& f) { return Number(f) == 6 && (f[9] & 0x9C) != 0; }, true);
               }},
-        Fault{"CutDuringTheSettlement", [](Relay& r) { r.CutAt([](const wire::Frame& f) { return Number(f) == 17; }); }},
-        Fault{"CutDuringTheContinueCountdown",
+        Fault{"CutDuringTheSettlement", true, [](Relay& r) { r.CutAt([](const wire::Frame& f) { return Number(f) == 17; }); }},
+        Fault{"CutDuringTheContinueCountdown", true,
               [](Relay& r) {
                 WaitSeen(r, 17, 1);
                 std::this_thread::sleep_for(300ms);
                 r.Cut();
               }},
-        Fault{"StallReleasedAsOneBurst",
+        Fault{"CutForThirtySecondsOfPlay", true,
               [](Relay& r) {
+                // The server plays the seat for a third of its keep time, hands go on.
+                WaitSeen(r, 4, 1);
+                r.RefuseUntil(Clock::now() + std::chrono::milliseconds(static_cast<int>(30'000 / kScale)));
+                r.Cut();
+              },
+              3},
+        Fault{"StallReleasedAsOneBurst", false,
+              [](Relay& r) {
+                // The server plays for the silent seat, so the backlog outgrows the ring.
                 WaitSeen(r, 4, 1);
                 r.Stall();
-                std::this_thread::sleep_for(3s);
+                std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(40'000 / kScale)));
                 r.Release();
-              }}),
+              },
+              kHands, 200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Link, ACutThatOutlastsEveryAttemptEndsWithTheLobbyBack) {

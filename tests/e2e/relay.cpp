@@ -180,7 +180,9 @@ void Relay::Run() {
       if (release_ && i + 1 == pairs_.size()) {
         // The whole backlog in one write; the kernel takes what the client lets it.
         p.toClient.insert(p.toClient.end(), held_.begin(), held_.end());
-        delivered_ += static_cast<long>(held_.size() / wire::kFrameSize);
+        const long frames = static_cast<long>(held_.size() / wire::kFrameSize);
+        delivered_ += frames;
+        largestRelease_ = std::max<long>(largestRelease_, frames);
         held_.clear();
         stalled_ = release_ = false;
       }

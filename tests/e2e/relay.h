@@ -37,8 +37,9 @@ class Relay {
 
   int cuts() const { return cuts_; }
   int links() const { return links_; }
-  // Frames from the server delivered to clients, and the largest single write of a release.
+  // Frames from the server delivered to clients, and the most released in one write.
   long framesDelivered() const { return delivered_; }
+  long largestRelease() const { return largestRelease_; }
   // Frames of an instruction number passed on so far.
   int Seen(int number) const { return seen_[static_cast<std::size_t>(number & 0xFF)]; }
 
@@ -63,7 +64,7 @@ class Relay {
   std::chrono::steady_clock::time_point refuseUntil_{};
   std::vector<std::uint8_t> held_;
   std::atomic<int> cuts_{0}, links_{0};
-  std::atomic<long> delivered_{0};
+  std::atomic<long> delivered_{0}, largestRelease_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

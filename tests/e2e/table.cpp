@@ -27,7 +27,7 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
   // The grace lets a client's own countdown act before the server plays for it; a busy
   // machine slows the clients in real time, so it stays ten real seconds when scaled (up to
   // the server's bound of 60 s on its own clock).
-  const int graceMs = static_cast<int>(std::min(60000.0, 10000 * o.timeScale));
+  const int graceMs = o.graceMs >= 0 ? o.graceMs : static_cast<int>(std::min(60000.0, 10000 * o.timeScale));
   std::vector<std::string> args{"--port", "0", "--demo-accounts", dir.string(), "--robots",
                                 std::to_string(o.robots), "--robot-ms", "400", "--turn-seconds",
                                 "2", "--grace-ms", std::to_string(graceMs), "--start-seconds", "1",

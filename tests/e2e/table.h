@@ -20,6 +20,9 @@ struct ServerOptions {
   int hands = 8;
   // How many times faster the table and its clients run (--time-scale, ORVL_TIME_SCALE).
   double timeScale = 1;
+  // How long the server waits beyond a turn's seconds before it plays for a silent player,
+  // on the table's clock; -1: ten real seconds, so that busy clients act first.
+  int graceMs = -1;
 };
 
 // How a seat reaches the server: another port (a relay), a proxy, more of the environment.
