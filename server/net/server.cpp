@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <deque>
 #include <list>
+#include <map>
 #include <set>
+#include <sys/resource.h>
 
 #include "net/net_frames.h"
 
@@ -29,7 +31,7 @@ class Connection;
 class Server::Impl {
  public:
   Impl(asio::io_context& io, ServerOptions o, Accounts a)
-      : io_(io), opt_(std::move(o)), accounts_(std::move(a)), acceptor_(io), timer_(io) {
+      : io_(io), opt_(std::move(o)), accounts_(std::move(a)), acceptor_(io), timer_(io), acceptTimer_(io) {
     opt_.robots = std::clamp(opt_.robots, 0, 3);
     if (!(opt_.timeScale > 0) || !std::isfinite(opt_.timeScale)) opt_.timeScale = 1;
   }
@@ -44,6 +46,8 @@ class Server::Impl {
 
   // Called by connections.
   void OnLogin(const std::shared_ptr<Connection>& c, const LoginRequest& req);
+  // A login is answered once the failures of its address and account have cost their time.
+  void Login(const std::shared_ptr<Connection>& c, const LoginRequest& req);
   void OnClosed(Connection* c);
   void Match();
   void AttachSpectators();
@@ -67,8 +71,29 @@ class Server::Impl {
   const std::int64_t started_ = SteadyMs();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> record_{nullptr, &std::fclose};
 
+  // Failed logins by address and by account, and the logins waiting out their delay.
+  struct Failures {
+    int count = 0;
+    std::int64_t last = 0;
+  };
+  std::map<std::string, Failures> failedByAddress_, failedByAccount_;
+  struct Deferred {
+    std::weak_ptr<Connection> link;
+    LoginRequest req;
+    std::int64_t due = 0;
+  };
+  std::vector<Deferred> deferred_;
+  std::int64_t LoginAllowedAt(const std::string& address, const std::string& account);
+  void RecordLogin(const std::string& address, const std::string& account, bool ok);
+
  private:
   void Accept();
+  void AcceptLater(const asio::error_code& ec);
+  std::size_t UnloggedFrom(const std::string& address) const;
+  asio::steady_timer acceptTimer_;
+  int acceptDelayMs_ = 0;
+  std::int64_t acceptLoggedAt_ = -1000000;
+  std::size_t maxConnections_ = 0;
   void Tick();
   Room* OpenRoom(const std::vector<Member>& humans);
 };
@@ -83,7 +108,12 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     paceTokens_ = srv_.opt_.paceBurst;
     asio::error_code ec;
     sock_.set_option(asio::ip::tcp::no_delay(true), ec);
+    const auto remote = sock_.remote_endpoint(ec);
+    if (!ec) address_ = remote.address().to_string();
   }
+
+  const std::string& address() const { return address_; }
+  bool loginDeferred_ = false;
 
   void Begin() { Read(); }
 
@@ -107,7 +137,8 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     floodTokens_ = std::min<double>(srv_.opt_.floodBurst, floodTokens_ + dt * srv_.opt_.floodFps);
     Write();
     const auto& o = srv_.opt_;
-    if (state_ == State::Login && now - created_ > 1000LL * o.loginSeconds) return Drop("no login");
+    if (state_ == State::Login && !loginDeferred_ && now - created_ > 1000LL * o.loginSeconds)
+      return Drop("no login");
     if ((state_ == State::Lobby || state_ == State::Watching || state_ == State::WaitingWatch) &&
         now - lastIn_ > 1000LL * o.idleSeconds)
       return Drop("idle");
@@ -186,6 +217,7 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     if (--floodTokens_ < 0) return Drop("flooding");
     switch (state_) {
       case State::Login: {
+        if (loginDeferred_) return;  // one answer per link
         auto req = ParseLogin(f);
         if (!req) {
           Deliver(MakeLoginReply(kLoginRefused, srv_.opt_.room.rules.turnSeconds, srv_.opt_.timeoutLimit, ""));
@@ -236,6 +268,7 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
 
   Server::Impl& srv_;
   asio::ip::tcp::socket sock_;
+  std::string address_;
   std::array<std::uint8_t, 8 * wire::kFrameSize> rbuf_{};
   std::vector<std::uint8_t> in_;
   struct Queued {
@@ -279,6 +312,7 @@ bool Server::Impl::Start(std::string* error) {
       std::fflush(f);
     };
   }
+  maxConnections_ = Server::ConnectionsAllowed(opt_.maxConnections);
   for (int i = 0; i < opt_.robotTables; ++i) OpenRoom({});
   Accept();
   timer_.expires_after(std::chrono::milliseconds(kTickMs));
@@ -291,18 +325,59 @@ bool Server::Impl::Start(std::string* error) {
 void Server::Impl::Accept() {
   acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket sock) {
     if (stopping_) return;
-    if (!ec) {
-      if (conns_.size() >= opt_.maxConnections) {
-        asio::error_code ignored;
-        sock.close(ignored);
-      } else {
-        auto c = std::make_shared<Connection>(*this, std::move(sock));
-        conns_.insert(c);
-        c->Begin();
-      }
+    if (ec) return AcceptLater(ec);
+    acceptDelayMs_ = 0;
+    asio::error_code e;
+    const auto remote = sock.remote_endpoint(e);
+    if (e || conns_.size() >= maxConnections_ ||
+        UnloggedFrom(remote.address().to_string()) >= opt_.loginsPerAddress) {
+      // Full, or one host holding too many links that have not logged in.
+      ++stats_.refused;
+      sock.close(e);
+    } else {
+      auto c = std::make_shared<Connection>(*this, std::move(sock));
+      conns_.insert(c);
+      c->Begin();
     }
     Accept();
   });
+}
+
+// Out of descriptors, say: the pending link stays queued, so trying again at once would spin.
+void Server::Impl::AcceptLater(const asio::error_code& ec) {
+  ++stats_.acceptErrors;
+  acceptDelayMs_ = std::clamp(acceptDelayMs_ * 2, 50, 1000);
+  if (Now() - acceptLoggedAt_ >= 5000) {
+    acceptLoggedAt_ = Now();
+    std::fprintf(stderr, "orvl-server: cannot accept a link (%s); trying again in %d ms\n",
+                 ec.message().c_str(), acceptDelayMs_);
+  }
+  acceptTimer_.expires_after(std::chrono::milliseconds(acceptDelayMs_));
+  acceptTimer_.async_wait([this](const asio::error_code& e) {
+    if (!e && !stopping_) Accept();
+  });
+}
+
+std::size_t Server::Impl::UnloggedFrom(const std::string& address) const {
+  return static_cast<std::size_t>(std::count_if(conns_.begin(), conns_.end(), [&](const auto& c) {
+    return c->state_ == Connection::State::Login && !c->closed_ && c->address() == address;
+  }));
+}
+
+std::size_t Server::ConnectionsAllowed(std::size_t wanted) {
+  // Raise the soft limit as far as the hard one lets us.
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return wanted;
+  if (r.rlim_cur < r.rlim_max) {
+    rlimit raised = r;
+    raised.rlim_cur = r.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+  }
+  // Room for the listener, the accounts and record files, the event loop and a margin.
+  constexpr rlim_t kReserve = 32;
+  if (r.rlim_cur == RLIM_INFINITY) return wanted;
+  const rlim_t room = r.rlim_cur > kReserve ? r.rlim_cur - kReserve : 1;
+  return std::min<std::size_t>(wanted, static_cast<std::size_t>(room));
 }
 
 Room* Server::Impl::OpenRoom(const std::vector<Member>& humans) {
@@ -322,11 +397,54 @@ Room* Server::Impl::RoomSeating(const Account& a) {
   return nullptr;
 }
 
+std::int64_t Server::Impl::LoginAllowedAt(const std::string& address, const std::string& account) {
+  std::int64_t at = 0;
+  for (auto* table : {&failedByAddress_, &failedByAccount_}) {
+    auto it = table->find(table == &failedByAddress_ ? address : account);
+    if (it == table->end() || it->second.count == 0) continue;
+    const int steps = std::min(it->second.count - 1, 30);
+    const std::int64_t delay =
+        std::min<std::int64_t>(static_cast<std::int64_t>(opt_.failedLoginMs) << steps, opt_.failedLoginMaxMs);
+    at = std::max(at, it->second.last + delay);
+  }
+  return at;
+}
+
+void Server::Impl::RecordLogin(const std::string& address, const std::string& account, bool ok) {
+  const std::int64_t now = Now();
+  // Failures long past are forgotten, so the tables cannot grow without end.
+  constexpr std::int64_t kForgetMs = 10 * 60 * 1000;
+  for (auto* table : {&failedByAddress_, &failedByAccount_}) {
+    std::erase_if(*table, [&](const auto& e) { return now - e.second.last > kForgetMs; });
+    const std::string& key = table == &failedByAddress_ ? address : account;
+    if (ok) {
+      table->erase(key);
+    } else {
+      auto& f = (*table)[key];
+      ++f.count;
+      f.last = now;
+    }
+  }
+}
+
 void Server::Impl::OnLogin(const std::shared_ptr<Connection>& c, const LoginRequest& req) {
+  const std::int64_t at = LoginAllowedAt(c->address(), req.name);
+  if (at > Now()) {
+    // Guessing a credential costs time: the answer waits.
+    c->loginDeferred_ = true;
+    deferred_.push_back({c, req, at});
+    return;
+  }
+  c->loginDeferred_ = false;
+  Login(c, req);
+}
+
+void Server::Impl::Login(const std::shared_ptr<Connection>& c, const LoginRequest& req) {
   const auto& o = opt_;
   const int turn = o.room.rules.turnSeconds;
   Account* a = nullptr;
   if (const Account* checked = accounts_.Check(req.name, req.credential)) a = accounts_.Find(checked->name);
+  RecordLogin(c->address(), req.name, a != nullptr);
   if (req.reconnect) {
     Room* r = a && !a->spectator ? RoomSeating(*a) : nullptr;
     if (r && r->Reconnect(c.get(), *a, req.key, req.tag, TableNow())) {
@@ -423,6 +541,11 @@ void Server::Impl::OnClosed(Connection* c) {
 
 void Server::Impl::Tick() {
   const std::int64_t now = Now(), tableNow = TableNow();
+  auto due = std::partition(deferred_.begin(), deferred_.end(), [&](const Deferred& d) { return d.due > now; });
+  std::vector<Deferred> ready(std::make_move_iterator(due), std::make_move_iterator(deferred_.end()));
+  deferred_.erase(due, deferred_.end());
+  for (auto& d : ready)
+    if (auto c = d.link.lock(); c && !c->closed_) OnLogin(c, d.req);
   for (auto& r : rooms_) r->Tick(tableNow);
   rooms_.remove_if([](const std::unique_ptr<Room>& r) { return r->Closed(); });
   for (auto& c : std::vector<std::shared_ptr<Connection>>(conns_.begin(), conns_.end())) c->Check(now);

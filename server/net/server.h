@@ -34,7 +34,12 @@ struct ServerOptions {
   int floodFps = 30;           // frames a second a client may send on average
   int floodBurst = 120;
   std::size_t maxQueue = 8192;       // frames waiting for one client
+  // At most this many links; never more than the process's descriptor limit allows.
   std::size_t maxConnections = 4096;
+  std::size_t loginsPerAddress = 16;  // links from one address that have not logged in yet
+  // A failed login makes the next one from the same address or for the same account wait:
+  // the first step, doubling with each failure up to the bound.
+  int failedLoginMs = 250, failedLoginMaxMs = 8000;
   int lingerMs = 5000;         // a released link is closed after this
   // The tables' clock runs this many times faster (tests): turn deadlines with their grace,
   // robot delays, the start and continue waits and the reconnection wait all shrink alike,
@@ -58,10 +63,13 @@ class Server {
   void Shutdown(std::string_view text);
 
   struct Stats {
-    std::uint64_t framesIn = 0, framesOut = 0, dropped = 0;
+    std::uint64_t framesIn = 0, framesOut = 0, dropped = 0, refused = 0, acceptErrors = 0;
     std::size_t connections = 0, rooms = 0;
   };
   Stats GetStats() const;
+  // Raises the soft descriptor limit to the hard one; the links it leaves room for beside
+  // the server's own descriptors, at most `wanted`.
+  static std::size_t ConnectionsAllowed(std::size_t wanted);
 
   class Impl;
 

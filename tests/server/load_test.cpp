@@ -76,7 +76,9 @@ TEST(ServerLoad, RobotTablesAndScriptedClients) {
       Result& r = results[static_cast<std::size_t>(i)];
       NetClient link;
       AutoPlayer player("load" + std::to_string(i + 1));
-      if (!link.Connect(static_cast<int>(port)) ||
+      // From ten loopback addresses: one host may hold only a few links before their logins.
+      const std::string from = "127.0.0." + std::to_string(1 + i % 10);
+      if (!link.Connect(static_cast<int>(port), from.c_str()) ||
           !link.Send(LoginFrame(player.account_, "pw-load-" + std::to_string(i + 1) + "-x"))) {
         r.errors.push_back("cannot connect");
         return;

@@ -65,8 +65,15 @@ class NetClient {
   NetClient(const NetClient&) = delete;
   ~NetClient() { Close(); }
 
-  bool Connect(int port) {
+  // From another loopback address (127.0.0.2 ...) when `from` is given.
+  bool Connect(int port, const char* from = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+      sockaddr_in b{};
+      b.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &b.sin_addr);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) return false;
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
