@@ -1,4 +1,5 @@
-// Reaching the server through a proxy, and getting the seat back after the link dropped.
+// Reaching the server through a proxy, getting the seat back after the link dropped, and
+// the link's state as test runs read it.
 #include "client/client.h"
 
 #include <algorithm>

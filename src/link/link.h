@@ -98,7 +98,7 @@ class Link {
 
   std::array<std::uint8_t, 2> LinkTag{};
   // Frames handled that carried a tag: with a server that numbers its frames, this equals
-  // the last tag when none was lost or handled twice (match logs and tests read it).
+  // the last tag when none was lost or handled twice (test runs read it).
   std::uint64_t TaggedFrames = 0;
   wire::Frame LoginFrame{};
   std::string SendText;  // the chat text of the next instruction 19
