@@ -169,8 +169,7 @@ void Dispatcher::OnContinueAsked(const wire::Received& f) {
     const int w = st.isWealthMutiple;
     if (w != 0) {
       const bool wide = w >= 100;
-      st.WealthShown = w;
-      sc.SetCaption(view.lbwealth, std::to_string(w));
+      c_.view.SetWealthMultiple(w);
       sc[view.lbwealth].fontSize = wide ? 13 : 18;
       sc.MarkDirty();
       int x = table::Round((wide ? 54 : 56) * s), y = table::Round((wide ? 332 : 329) * s);

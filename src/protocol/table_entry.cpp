@@ -106,8 +106,7 @@ void Dispatcher::ShowWealthMin(bool fonts) {
   auto& sc = c_.scene;
   const auto& v = c_.view;
   const int w = c_.st.WealthMin();
-  c_.st.WealthShown = w;
-  sc.SetCaption(v.lbwealth, std::to_string(w));
+  c_.view.SetWealthMultiple(w);
   if (fonts) {
     const bool wide = w >= 100;
     const int points = c_.TableScale == 1 ? (wide ? 12 : 16) : (wide ? 11 : 15);
@@ -218,7 +217,6 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     st.TableCleared = true;
   }
   const int p = table::PortraitIndex(u.face);
-  Portrait.at(jj) = p;
   c_.view.ShowPortrait(j, u.face);
   route::SetBoardPlayer(c_, j, u.name, p);
   sc.SetCaption(view.Nid.at(jj), "[" + u.tag + "] " + u.name);

@@ -260,7 +260,7 @@ void Results::WinLines(int winner, bool hasWinner) {
 void Results::AccountLines(int winner, bool hasWinner, bool allZero) {
   auto& st = c_.st;
   // 6. Accounts and the multipliers.
-  const int wealth = st.WealthShown;
+  const int wealth = c_.view.WealthMultiple();
   const int dice = c_.play.DiceMultiple;
   const int diceDoubling = c_.play.DiceDoubling;
   const bool wealthOn = st.isWealthMutiple != 0 && wealth != 0;

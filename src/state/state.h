@@ -115,7 +115,6 @@ struct TableState {
   int OthersSeated = 0;
   int EntryCount = 0;
   int isWealthMutiple = 0;
-  int WealthShown = 0;  // the wealth multiple on the table's display, 0 when reset
   int TurnSeconds = 8;
   int TimeoutLimit = 0;
   int TimeoutCount = 0;

@@ -55,7 +55,7 @@ void TableView::ResetTable() {
   for (ElemId e : {imgsezi[0], imgsezi[1], imgBeishu, lbfont[0], lbfont[1], lbfont[2]}) hide(e);
   // Without the wealth multiple its display goes back to 1; with it, it stays as it is.
   if (c_.st.isWealthMutiple == 0) {
-    sc.SetCaption(lbwealth, "1");
+    SetWealthMultiple(1);
     sc.Hide(lbwealth);
     sc.Hide(Imgwealth);
   }

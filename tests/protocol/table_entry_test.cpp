@@ -175,7 +175,7 @@ TEST_F(TableEntry, PortraitIndexFollowsFaceCode) {
     SCOPED_TRACE(c.face);
     Feed(Profile({.seat = 15, .account = "L", .face = c.face}));
     EXPECT_EQ(t->st.userinfo[0].face, c.kept);
-    EXPECT_EQ(t->dispatcher.Portrait[0], c.portrait);
+    EXPECT_EQ(t->results.BoardPlayer[0].PicIndex, std::to_string(c.portrait));
     EXPECT_EQ(Elem("Tou(0)").picture, t->view.ids.TouIds.at(static_cast<std::size_t>(c.portrait)));
   }
 }
