@@ -178,7 +178,8 @@ void Client::ChooseGeometry() {
     g.windowW = sw;
     g.tableW = sw;
   }
-  g.frameDrawn = sh > 768 && sw > 1024;
+  // Each dimension larger than the table gets its border.
+  g.frameDrawn = sh > 768 || sw > 1024;
   geometry = g;
   TableScale = (sw >= 1024 && sh >= 768) ? 1.0 : 0.78125;
 }
