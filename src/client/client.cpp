@@ -94,9 +94,7 @@ void Client::LinkSilent() {
   props.CloseDisplay();
   ports.window.Minimize();
   RestoreLobby();
-  st.TableCleared = false;
-  ResetClient();
-  ResetTable();
+  ResetOnLeave();
 }
 
 // The watched socket is no longer connected.
@@ -418,16 +416,22 @@ void Client::ResetClient() {
   }
   view.ClearSeatBoxes();
   results.ClearBoards();
+  for (table::ElemId ok : view.OK) scene.Hide(ok);
+  view.HideBubbles();
   chat.ResetOnLeave();
   st.OthersSeated = 0;
   st.InHand = false;
+  for (table::ElemId e : {view.QM_Image, view.imgKoupai[0], view.imgKoupai[1]}) scene.Hide(e);
   st.TimeoutCount = 0;
+  // The next table starts a new match: button 2 offers "start" again.
+  st.FreshMatch = true;
   BestEffort([&] { std::filesystem::remove(ProgramFile("info.qm")); });
   st.TableCleared = false;
   st.juNum = 0;
   ports.window.Minimize();
   st.WealthBase = {};
   view.ShowWealth(false);
+  if (props.Prop_GameDllState > 0) props.CloseDisplay();
 }
 
 void Client::Shutdown() {

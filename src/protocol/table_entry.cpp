@@ -41,6 +41,7 @@ void Dispatcher::OnLoginReply(const wire::Received& f) {
   PromptArmed = true;
   link.StartKeepAlive();
   st.juNum = 0;
+  st.FreshMatch = true;
   st.AwaitingLogin = false;
 
   const int result = f.value[3];
