@@ -313,8 +313,12 @@ void Client::OnSocketClosed() {
   Guard([&] { link.OnClosed(); });
 }
 
+void Client::OnWebPanelLoaded(WebPanel panel) {
+  GuardAndRepaint([&] { windowShell.WebPanelLoaded(panel); });
+}
+
 void Client::OnWebPanelFailed(WebPanel panel) {
-  Guard([&] { BestEffort([&] { ports.web.SetVisible(panel, false); }); });
+  GuardAndRepaint([&] { windowShell.WebPanelFailed(panel); });
 }
 
 void Client::OnMouseDown(int form, int x, int y, MouseButton b) {

@@ -65,10 +65,8 @@ void Dispatcher::OnLoginReply(const wire::Received& f) {
   AdPage.clear();
   if (AdText.empty() || !IsWebAddress(AdText)) return;
   AdPage = AdText + ".gamead";
-  c_.BestEffort([&] {
-    c_.ports.web.Navigate(WebPanel::Advert, AdText);
-    c_.ports.web.SetVisible(WebPanel::Advert, true);
-  });
+  // The panel shows once the page has loaded.
+  c_.BestEffort([&] { c_.ports.web.Navigate(WebPanel::Advert, AdText); });
 }
 
 void Dispatcher::OnSeatName(const wire::Received& f) {

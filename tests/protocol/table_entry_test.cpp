@@ -44,6 +44,30 @@ TEST_F(TableEntry, AcceptedLoginTakesTurnTimeAndOpensOnlyWebAddresses) {
   }
 }
 
+// The advertisement panel comes up when its page has loaded; after a failed page it never
+// does again.
+TEST_F(TableEntry, AdvertShowsOnlyOnceItsPageHasLoaded) {
+  auto& web = t.fake.web;
+  Feed(FrameOf(18).Value(3, 1).Latin1(16, "http://ads.example/p", 100));
+  ASSERT_EQ(web.pages.size(), 1u);
+  EXPECT_FALSE(web.visible[WebPanel::Advert]);
+  t->OnWebPanelLoaded(WebPanel::Advert);
+  EXPECT_TRUE(web.visible[WebPanel::Advert]);
+  const auto bird = Elem("Bird").rect;
+  EXPECT_EQ(Elem("WebBrowser1").rect.x, bird.x + 2);
+  EXPECT_EQ(Elem("WebBrowser1").rect.y, bird.y + 2);
+
+  t->OnWebPanelFailed(WebPanel::Advert);
+  EXPECT_FALSE(web.visible[WebPanel::Advert]);
+  EXPECT_TRUE(t->windowShell.AdFailed);
+  Feed(FrameOf(18).Value(3, 1).Latin1(16, "http://ads.example/q", 100));
+  t->OnWebPanelLoaded(WebPanel::Advert);
+  EXPECT_FALSE(web.visible[WebPanel::Advert]);
+  // The shuffle page only hides when it fails.
+  t->OnWebPanelFailed(WebPanel::Shuffle);
+  EXPECT_FALSE(web.visible[WebPanel::Shuffle]);
+}
+
 TEST_F(TableEntry, RobotModeTurnsLastOneSecond) {
   TestClient robot;
   robot.StartConnected(TestClient::PlayerLine("L", 1));
