@@ -192,7 +192,7 @@ void Client::BuildLoginFrame() {
 }
 
 void Client::ReadVideoSetting() {
-  classIniFile ini;
+  IniFile ini;
   ini.INIFileName = ProgramFile("vidiosetting.ini");
   if (std::filesystem::exists(ini.INIFileName)) {
     VideoEnabled = ParseNumber(ini.GetIniKey("vidiosetting", "vidiovalue")) != 0;

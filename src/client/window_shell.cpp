@@ -45,7 +45,7 @@ void WindowShell::Setup() {
   for (auto id : {v.Imgwealth, v.lbwealth}) {
     c_.input.On(id, {.enter = [this] {
                   auto& view = c_.view;
-                  if (c_.st.isWealthMutiple == 0) return;
+                  if (c_.st.WealthMultiple == 0) return;
                   const std::string tip = "财富加倍 ×" + c_.scene[view.lbwealth].caption;
                   c_.scene[view.Imgwealth].tooltip = c_.scene[view.lbwealth].tooltip = tip;
                   c_.scene.MarkDirty();

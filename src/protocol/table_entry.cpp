@@ -105,7 +105,7 @@ void Dispatcher::ShowWealthMin(bool fonts) {
   auto& sc = c_.scene;
   const auto& v = c_.view;
   const int w = c_.st.WealthMin();
-  c_.view.SetWealthMultiple(w);
+  c_.view.SetShownWealth(w);
   if (fonts) {
     const bool wide = w >= 100;
     const int points = c_.TableScale == 1 ? (wide ? 12 : 16) : (wide ? 11 : 15);
@@ -123,7 +123,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   const auto& view = c_.view;
   const auto& msg = f.bytes;
 
-  if (msg[profile::kPropsOff] != 0 || c_.params.Prop_swicth != 1) {
+  if (msg[profile::kPropsOff] != 0 || c_.params.PropsSwitch != 1) {
     props.Prop_GameDllState = -1;
   } else if (props.Prop_GameDllState == 0) {
     route::PropsEnable(c_);
@@ -163,7 +163,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     } else {
       // The local player's own seat: only its props and the wealth multiple.
       if (props.plugin && st.userinfo[0].coins > 0) route::PropsPlayer(c_, 0);
-      st.isWealthMutiple = w;
+      st.WealthMultiple = w;
       if (w != 0) {
         st.WealthBase[0] = w;
         ShowWealthMin(false);
@@ -226,7 +226,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     st.TableCleared = true;
     c_.view.SetStatusLine(0, "游戏将在15秒内开始");
   }
-  st.isWealthMutiple = w;
+  st.WealthMultiple = w;
   if (w != 0) {
     sc.Show(view.lbfont[1]);
     st.WealthBase.at(jj) = w;

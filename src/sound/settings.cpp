@@ -132,7 +132,7 @@ void Sound::ToggleEffects() {
 }
 
 void Sound::SwitchVideo(bool on) {
-  classIniFile ini;
+  IniFile ini;
   ini.INIFileName = c_.ProgramFile("vidiosetting.ini");
   // Without the file the switch only brings it back, with video on as start-up writes it.
   if (!std::filesystem::exists(ini.INIFileName)) {

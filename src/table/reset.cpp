@@ -52,8 +52,8 @@ void TableView::ResetTable() {
   sc.Hide(lblDifen);
   for (ElemId e : {imgsezi[0], imgsezi[1], imgBeishu, lbfont[0], lbfont[1], lbfont[2]}) hide(e);
   // Without the wealth multiple its display goes back to 1; with it, it stays as it is.
-  if (c_.st.isWealthMutiple == 0) {
-    SetWealthMultiple(1);
+  if (c_.st.WealthMultiple == 0) {
+    SetShownWealth(1);
     sc.Hide(lbwealth);
     sc.Hide(Imgwealth);
   }

@@ -437,13 +437,13 @@ void TableView::ShowChatButton(bool blinkPicture) {
 
 void TableView::ShowWealth(bool shown) {
   auto& sc = c_.scene;
-  if (!shown) SetWealthMultiple(0);
+  if (!shown) SetShownWealth(0);
   sc.Show(lbwealth, shown);
   sc.Show(Imgwealth, shown);
 }
 
-void TableView::SetWealthMultiple(int multiple) {
-  wealthMultiple_ = multiple;
+void TableView::SetShownWealth(int multiple) {
+  shownWealth_ = multiple;
   c_.scene.SetCaption(lbwealth, std::to_string(multiple));
 }
 

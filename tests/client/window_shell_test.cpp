@@ -121,14 +121,14 @@ TEST_F(Shell, F1HidesAndRestoringEndsIt) {
 
 TEST_F(Shell, WealthMultipleTellsItsValueOnlyAtAWealthTable) {
   auto& v = t->view;
-  v.SetWealthMultiple(3);
+  v.SetShownWealth(3);
   v.ShowWealth(true);
   for (auto id : {v.Imgwealth, v.lbwealth}) {
     PointAtSurface();
     PointAt(id);
     EXPECT_EQ(t->scene[v.Imgwealth].tooltip, "");
   }
-  t->st.isWealthMutiple = 3;
+  t->st.WealthMultiple = 3;
   for (auto id : {v.lbwealth, v.Imgwealth}) {
     t->scene[v.Imgwealth].tooltip = t->scene[v.lbwealth].tooltip = "";
     PointAtSurface();

@@ -253,7 +253,7 @@ TEST_F(TableEntry, WealthMultipleShowsSmallestBase) {
   Login();
   SeatNames({"P", "Q", "L", "R"});
   Feed(Profile({.seat = 15, .account = "L", .wealth = 150}));
-  EXPECT_EQ(t->st.isWealthMutiple, 150);
+  EXPECT_EQ(t->st.WealthMultiple, 150);
   EXPECT_EQ(Elem("lbwealth").caption, "150");
   EXPECT_EQ(Elem("lbwealth").fontSize, 12);
   EXPECT_TRUE(Elem("Imgwealth").visible);
@@ -294,7 +294,7 @@ TEST_F(TableEntry, NewcomersFillFreeSeatBoxesAndTheThirdStartsTheWait) {
 TEST_F(TableEntry, PropsSwitchedOffByProfileByte255) {
   TestClient propsOn;
   propsOn.StartConnected("L$secret$127.0.0.1$4000$Room$0$$0$$$0$Lobby$Table$1$0$");
-  ASSERT_EQ(propsOn->params.Prop_swicth, 1);
+  ASSERT_EQ(propsOn->params.PropsSwitch, 1);
   propsOn.Ticks(4);
   propsOn.Receive(Profile({.seat = 15, .account = "L"}).Byte(255, 1));
   propsOn.Ticks(2);

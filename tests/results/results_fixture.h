@@ -87,7 +87,7 @@ class ResultsTest : public ProtocolTest {
   }
   // The lines of list i of hand n as the records file keeps them, without the "@" wrapping.
   std::vector<std::string> Recorded(int n, int list) {
-    classIniFile ini;
+    IniFile ini;
     ini.INIFileName = t->ProgramFile("info.qm");
     const std::string section = "juNum:" + std::to_string(n);
     const std::string key = "count( " + std::to_string(list) + " )";

@@ -220,7 +220,7 @@ TEST_F(SettingsDialog, VoiceRowAndItsCancel) {
 }
 
 TEST_F(SettingsDialog, VideoRowSwitchesTheSettingAndIsNotUndone) {
-  classIniFile ini;
+  IniFile ini;
   ini.INIFileName = t->ProgramFile("vidiosetting.ini");
   ASSERT_TRUE(std::filesystem::exists(ini.INIFileName));  // written at start-up
   t->VideoEnabled = true;
@@ -257,7 +257,7 @@ TEST_F(SettingsDialog, VideoRowWithoutTheSettingFileOnlyCreatesIt) {
     S().videoSwitch = [&](bool) { asked = true; };
     Open();
     Row(4);
-    classIniFile ini;
+    IniFile ini;
     ini.INIFileName = t->ProgramFile("vidiosetting.ini");
     EXPECT_EQ(ini.GetIniKey("vidiosetting", "vidiovalue"), "1");
     EXPECT_EQ(t->VideoEnabled, on);
