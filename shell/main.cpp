@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     void Show() override { w->Show(); }
     void Minimize() override { w->Minimize(); }
     void Restore() override { w->Restore(); }
+    void BringToTop() override { w->BringToTop(); }
     bool IsMinimized() override { return w->IsMinimized(); }
     void SceneChanged() override { w->SceneChanged(); }
     void Quit(int code) override { w->Quit(code); }

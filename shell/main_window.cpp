@@ -27,6 +27,7 @@ MainWindow::MainWindow(const table::Scene& scene)
     b->hide();
     b->setOpenLinks(false);
     b->setFrameShape(QFrame::NoFrame);
+    b->setContextMenuPolicy(Qt::NoContextMenu);  // a panel never shows its own menu
   }
 }
 
@@ -111,6 +112,7 @@ void MainWindow::NavigatePanel(WebPanel panel, const QString& url) {
     }
     // Shown as static rich text: scripts and plug-ins never run.
     Panel(panel)->setHtml(QString::fromUtf8(reply->readAll()));
+    if (client) client->OnWebPanelLoaded(panel);
   });
 }
 

@@ -30,6 +30,10 @@ class MainWindow : public QWidget, public Window {
   void Show() override;
   void Minimize() override { showMinimized(); }
   void Restore() override { showNormal(); }
+  void BringToTop() override {
+    raise();
+    activateWindow();
+  }
   bool IsMinimized() override { return isMinimized(); }
   void SceneChanged() override;
   void Quit(int code) override;

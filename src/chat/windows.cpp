@@ -120,9 +120,9 @@ void Chat::CreateWindows() {
 }
 
 void Chat::LoadPhrases() {
-  classIniFile ini;
+  IniFile ini;
   ini.INIFileName = c_.ProgramFile("chat.ini");
-  const classIniFile::Batch once(ini);
+  const IniFile::Batch once(ini);
   auto read = [&](const char* section, int count) {
     std::vector<std::string> lines;
     for (int k = 1; k <= count; ++k) lines.push_back(ini.GetIniKey(section, std::to_string(k)));

@@ -94,9 +94,7 @@ void Client::LinkSilent() {
   props.CloseDisplay();
   ports.window.Minimize();
   RestoreLobby();
-  st.TableCleared = false;
-  ResetClient();
-  ResetTable();
+  ResetOnLeave();
 }
 
 // The watched socket is no longer connected.
@@ -178,7 +176,8 @@ void Client::ChooseGeometry() {
     g.windowW = sw;
     g.tableW = sw;
   }
-  g.frameDrawn = sh > 768 && sw > 1024;
+  // Each dimension larger than the table gets its border.
+  g.frameDrawn = sh > 768 || sw > 1024;
   geometry = g;
   TableScale = (sw >= 1024 && sh >= 768) ? 1.0 : 0.78125;
 }
@@ -193,7 +192,7 @@ void Client::BuildLoginFrame() {
 }
 
 void Client::ReadVideoSetting() {
-  classIniFile ini;
+  IniFile ini;
   ini.INIFileName = ProgramFile("vidiosetting.ini");
   if (std::filesystem::exists(ini.INIFileName)) {
     VideoEnabled = ParseNumber(ini.GetIniKey("vidiosetting", "vidiovalue")) != 0;
@@ -314,8 +313,12 @@ void Client::OnSocketClosed() {
   Guard([&] { link.OnClosed(); });
 }
 
+void Client::OnWebPanelLoaded(WebPanel panel) {
+  GuardAndRepaint([&] { windowShell.WebPanelLoaded(panel); });
+}
+
 void Client::OnWebPanelFailed(WebPanel panel) {
-  Guard([&] { BestEffort([&] { ports.web.SetVisible(panel, false); }); });
+  GuardAndRepaint([&] { windowShell.WebPanelFailed(panel); });
 }
 
 void Client::OnMouseDown(int form, int x, int y, MouseButton b) {
@@ -417,16 +420,22 @@ void Client::ResetClient() {
   }
   view.ClearSeatBoxes();
   results.ClearBoards();
+  for (table::ElemId ok : view.OK) scene.Hide(ok);
+  view.HideBubbles();
   chat.ResetOnLeave();
   st.OthersSeated = 0;
   st.InHand = false;
+  for (table::ElemId e : {view.QM_Image, view.imgKoupai[0], view.imgKoupai[1]}) scene.Hide(e);
   st.TimeoutCount = 0;
+  // The next table starts a new match: button 2 offers "start" again.
+  st.FreshMatch = true;
   BestEffort([&] { std::filesystem::remove(ProgramFile("info.qm")); });
   st.TableCleared = false;
   st.juNum = 0;
   ports.window.Minimize();
   st.WealthBase = {};
   view.ShowWealth(false);
+  if (props.Prop_GameDllState > 0) props.CloseDisplay();
 }
 
 void Client::Shutdown() {

@@ -48,6 +48,8 @@ class Client {
   // How many received bytes the client can take now; the shell reads no more.
   std::size_t ReceiveRoom() const { return link.Room(); }
   void OnLobbyMessage(int message);
+  // A web panel finished loading its page, or could not load it.
+  void OnWebPanelLoaded(WebPanel panel);
   void OnWebPanelFailed(WebPanel panel);
   // Pointer and keys on the table (form 0) or on a small window (its form index).
   void OnMouseDown(int form, int x, int y, MouseButton b);

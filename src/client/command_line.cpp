@@ -55,7 +55,7 @@ LaunchParams ParseCommandLine(std::string_view raw) {
       case 11: p.RobotMode = ParseNumber(f) == 1; break;
       case 12: p.LobbyTitle = std::string(f); break;
       case 13: p.WindowCaption = std::string(f); break;
-      case 14: p.Prop_swicth = Int16(f); break;
+      case 14: p.PropsSwitch = Int16(f); break;
       case 15: p.PropsArg = Int16(f); break;
     }
   }

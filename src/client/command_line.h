@@ -24,7 +24,7 @@ struct LaunchParams {
   bool RobotMode = false;
   std::string LobbyTitle;
   std::string WindowCaption;
-  int Prop_swicth = 0;
+  int PropsSwitch = 0;  // 1 allows the props plug-in
   int PropsArg = 0;
   std::uint64_t SpectatedUserId = 0;  // a spectator's watched player
 };

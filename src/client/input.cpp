@@ -24,6 +24,7 @@ void Input::On(table::ElemId id, ElementHandlers h) {
   Chain(e.up, std::move(h.up));
   Chain(e.enter, std::move(h.enter));
   Chain(e.leave, std::move(h.leave));
+  Chain(e.move, std::move(h.move));
   Chain(e.doubleClick, std::move(h.doubleClick));
   Chain(e.select, std::move(h.select));
 }
@@ -53,13 +54,19 @@ void Input::MouseUp(int form, int x, int y, MouseButton b) {
 
 void Input::MouseMove(int form, int x, int y) {
   const auto id = scene_.HitTest(x, y, form);
-  if (id == hovered_) return;
-  const auto old = hovered_;
-  hovered_ = id;
-  if (old != table::kNoElem)
-    if (auto* h = Find(old); h && h->leave) h->leave();
+  if (id != hovered_) {
+    const auto old = hovered_;
+    hovered_ = id;
+    if (old != table::kNoElem)
+      if (auto* h = Find(old); h && h->leave) h->leave();
+    if (id != table::kNoElem && scene_[id].enabled)
+      if (auto* h = Find(id); h && h->enter) h->enter();
+  }
   if (id != table::kNoElem && scene_[id].enabled)
-    if (auto* h = Find(id); h && h->enter) h->enter();
+    if (auto* h = Find(id); h && h->move) {
+      const auto& r = scene_[id].rect;
+      h->move(x - r.x, y - r.y);
+    }
 }
 
 void Input::DoubleClick(int form, int x, int y) {

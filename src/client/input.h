@@ -14,6 +14,8 @@ struct ElementHandlers {
   std::function<void(MouseButton, int x, int y)> down;  // x, y inside the element
   std::function<void(MouseButton)> up;
   std::function<void()> enter, leave;
+  // Every move over the element, x, y inside it (after enter when the pointer came in).
+  std::function<void(int x, int y)> move;
   std::function<void(int row)> doubleClick;
   std::function<void(int row)> select;
 };

@@ -85,7 +85,7 @@ void Client::LeaveTable() {
   }
   WaitWithEvents((st.Reconnected ? kLeaveWaitReconnected : kLeaveWait) / 10.0);
   st.g_bCanRecon = false;
-  dispatcher.ContinueAsked = false;
+  dispatcher.ContinueAsked = dispatcher.ShuffleShown = false;
   BestEffort([&] { dispatcher.HideShuffle(); });
   video.RetryFlag = false;
 }
@@ -173,18 +173,14 @@ void Client::ExitConfirm() {
     link.WatchLink.Clear();
     LeaveTable();
   }
-  st.TableCleared = false;
-  ResetClient();
-  ResetTable();
+  ResetOnLeave();
   CloseForm(frmExit);
   BackToLobby();
 }
 
 void Client::GameOverOk() {
   Waits::Leaving leaving(waits);
-  st.TableCleared = false;
-  ResetClient();
-  ResetTable();
+  ResetOnLeave();
   CloseForm(frmOtherExit);
   BackToLobby();
 }

@@ -33,12 +33,24 @@ void WindowShell::Setup() {
                        .up = [this](MouseButton b) {
                          if (b == MouseButton::Right) c_.play.OnRightPass();
                        },
-                       .enter = [this] {
+                       .move = [this](int x, int y) {
+                         const auto felt = c_.scene[c_.view.Pic1].rect;
                          c_.BestEffort([&] { UnlightBar(); });
+                         c_.BestEffort([&] { c_.play.OnFeltHover(felt.x + x, felt.y + y); });
                          c_.BestEffort([&] {
                            if (hideInformation) hideInformation();
                          });
                        }});
+  // The wealth multiple tells its value when pointed at.
+  for (auto id : {v.Imgwealth, v.lbwealth}) {
+    c_.input.On(id, {.enter = [this] {
+                  auto& view = c_.view;
+                  if (c_.st.WealthMultiple == 0) return;
+                  const std::string tip = "财富加倍 ×" + c_.scene[view.lbwealth].caption;
+                  c_.scene[view.Imgwealth].tooltip = c_.scene[view.lbwealth].tooltip = tip;
+                  c_.scene.MarkDirty();
+                }});
+  }
   // The information card follows the pointer over a seat's portrait and labels.
   for (std::size_t i = 0; i < 4; ++i) {
     for (auto id : {v.Tou[i], v.Nid[i], v.Cash[i], v.Level[i]}) {
@@ -240,6 +252,24 @@ bool WindowShell::KeyDown(int key, bool alt) {
   return false;
 }
 
+void WindowShell::WebPanelLoaded(WebPanel panel) {
+  if (panel != WebPanel::Advert || AdFailed) return;
+  auto& sc = c_.scene;
+  const auto bird = sc[c_.view.Bird].rect;
+  sc.Move(c_.view.WebBrowser1, bird.x + 2, bird.y + 2);
+  sc.BringToFront(c_.view.WebBrowser1);
+  sc.Show(c_.view.WebBrowser1);
+  c_.BestEffort([&] { c_.ports.web.SetVisible(panel, true); });
+}
+
+void WindowShell::WebPanelFailed(WebPanel panel) {
+  if (panel == WebPanel::Advert) {
+    AdFailed = true;
+    c_.scene.Hide(c_.view.WebBrowser1);
+  }
+  c_.BestEffort([&] { c_.ports.web.SetVisible(panel, false); });
+}
+
 void WindowShell::CloseButtonReleased() {
   if (toggleHero) toggleHero();
 }
@@ -252,10 +282,12 @@ void WindowShell::CaptionDragStarted() { HidePopups(false); }
 
 void WindowShell::WindowRestored() {
   auto& st = c_.st;
+  c_.BestEffort([&] { c_.ports.window.BringToTop(); });
   if (st.Hidden) {
     st.TurnSeconds = 8;
     st.Hidden = false;
   }
+  c_.scene.RequestFocus(c_.view.Chat);
   c_.MinimizeLobby();
   st.TimeoutCount = 0;
   auto& props = c_.props;

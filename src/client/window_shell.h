@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ports.h"
+
 namespace orvl {
 class Client;
 
@@ -32,6 +34,11 @@ class WindowShell {
   void WindowRestored();
 
   bool KeyDown(int key, bool alt);
+
+  // The advertisement shows once its page has loaded, and never after a failed one; a
+  // panel that fails is hidden.
+  void WebPanelLoaded(WebPanel panel);
+  void WebPanelFailed(WebPanel panel);
 
   // Small windows by the index their owner keeps: toggled, shown, hidden.
   bool ToggleForm(int form);

@@ -152,10 +152,8 @@ void Play::ShowChiChoices(TileCode discard) {
     ChiChoices.at(static_cast<std::size_t>(ChiChoiceCount++)) = lastOf(y);
   }
 
-  if (ChiChoiceCount == 0) {
-    RestartTimer(5);  // nothing to choose: the timer plays the turn
-    return;
-  }
+  // Nothing to choose: nothing is shown, and the turn is left to the server's deadline.
+  if (ChiChoiceCount == 0) return;
   if (ChiChoiceCount == 2) {
     HideButtons({0});
     SendChi(ChiChoices[0], ChiChoices[1]);

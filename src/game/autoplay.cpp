@@ -114,13 +114,14 @@ void Play::RobotPlay() {
       Evaluator ev(me, SeenCounts);
       const auto discard = static_cast<TileCode>(CurrentDiscard & 0xFF);
       if (ButtonState[2] == 2 && ev.WantsGang()) {
+        // The gang is the answer, even when no tile of the hand fits the offer.
+        ResponseSent = true;
         if (OfferMask & 32) SortHand(0, me.sum);
         const int state = ActionState;
         ActionState = 3;
         ShowGangChoices();
         ActionState = state;
-        // No candidate fitting the offer sends nothing: then it passes and plays on.
-        claimed = ResponseSent;
+        claimed = true;
       } else if (ButtonState[1] == 2 && ev.WantsClaim(2, discard)) {
         ResponseSent = true;
         voice("02.wav");

@@ -73,7 +73,7 @@ void Play::OnHandStart(const wire::Received& f) {
                    view.lbfont[1], view.lbfont[2]})
       shown(e, false);
   }
-  if (st.isWealthMutiple != 0) {
+  if (st.WealthMultiple != 0) {
     view.ShowWealth(true);
   } else {
     shown(view.lbwealth, false);

@@ -1,5 +1,6 @@
 // Discards: the local player's click on a tile, the pointer over the hand, and every
 // discard the server announces.
+#include <algorithm>
 #include <utility>
 
 #include "client/client.h"
@@ -124,6 +125,23 @@ void Play::OnTileHover(int image) {
       sc.Move(other, sc[other].rect.x, me.handY);
   }
   sc.Move(e, sc[e].rect.x, raised);
+}
+
+void Play::OnFeltHover(int x, int y) {
+  auto& sc = c_.scene;
+  auto& view = c_.view;
+  if (c_.st.IsSpectator || !view.AnNiuPressed[2]) return;
+  const auto& me = c_.st.custom[0];
+  const int raised = me.handY - view.Scaled(10);
+  const int end = std::min(me.handStart + me.sum, static_cast<int>(kSlots));
+  for (int i = std::max<int>(me.handStart, 0); i < end; ++i) {
+    const auto e = view.TileImage(me.tiles.at(static_cast<std::size_t>(i)).image);
+    if (e == table::kNoElem || sc[e].rect.y != raised) continue;
+    // The place the tile rose from still counts as on it.
+    auto r = sc[e].rect;
+    r.h += view.Scaled(10);
+    if (!r.Contains(x, y)) sc.Move(e, r.x, me.handY);
+  }
 }
 
 void Play::OnDiscard(const wire::Received& f) {

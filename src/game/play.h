@@ -83,6 +83,8 @@ class Play {
   // ---- the local player's tiles ----
   void OnTileMouseDown(int image, MouseButton button);
   void OnTileHover(int image);
+  // The pointer at (x, y) over the felt: a raised tile it has left goes back into the row.
+  void OnFeltHover(int x, int y);
   // The right-button pass: released over the table, or pressed on a tile image outside the
   // local row (then it neither needs nor changes an idle ActionState).
   void OnRightPass(bool fromTile = false);

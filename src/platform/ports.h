@@ -84,6 +84,8 @@ class Window {
   virtual void Show() = 0;
   virtual void Minimize() = 0;
   virtual void Restore() = 0;
+  // Raises the window above the others once, without keeping it there.
+  virtual void BringToTop() = 0;
   virtual bool IsMinimized() = 0;
   // The scene changed; repaint when convenient.
   virtual void SceneChanged() = 0;

@@ -76,7 +76,7 @@ void Dispatcher::ClearSeat(int k, bool full) {
   auto& props = c_.props;
   if (props.Prop_GameDllState > 0 && props.plugin)
     c_.BestEffort([&] { props.plugin->ClearUser(k); });
-  if (st.isWealthMutiple != 0) {
+  if (st.WealthMultiple != 0) {
     st.WealthBase.at(kk) = 0;
     ShowWealthMin(true);
   } else {
@@ -165,12 +165,11 @@ void Dispatcher::OnContinueAsked(const wire::Received& f) {
     }
   }
   if (f.value[2] != 1) {
-    if (st.isWealthMutiple != 0) st.isWealthMutiple = static_cast<int>(LE32(msg, 16));
-    const int w = st.isWealthMutiple;
+    if (st.WealthMultiple != 0) st.WealthMultiple = static_cast<int>(LE32(msg, 16));
+    const int w = st.WealthMultiple;
     if (w != 0) {
       const bool wide = w >= 100;
-      st.WealthShown = w;
-      sc.SetCaption(view.lbwealth, std::to_string(w));
+      c_.view.SetShownWealth(w);
       sc[view.lbwealth].fontSize = wide ? 13 : 18;
       sc.MarkDirty();
       int x = table::Round((wide ? 54 : 56) * s), y = table::Round((wide ? 332 : 329) * s);

@@ -66,8 +66,6 @@ class Dispatcher {
   bool EntryMark = false;
   std::string AdText, AdPage;
   std::array<std::string, 4> SavedVoice{};
-  // Portrait index per ViewSeat, as the boards keep it.
-  std::array<int, 4> Portrait{};
   // Times the table's players changed since start-up (the first one resets the video).
   int PlayerChanges = 0;
   std::uint32_t ReconnectKey = 0;

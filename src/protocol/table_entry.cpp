@@ -41,6 +41,7 @@ void Dispatcher::OnLoginReply(const wire::Received& f) {
   PromptArmed = true;
   link.StartKeepAlive();
   st.juNum = 0;
+  st.FreshMatch = true;
   st.AwaitingLogin = false;
 
   const int result = f.value[3];
@@ -64,10 +65,8 @@ void Dispatcher::OnLoginReply(const wire::Received& f) {
   AdPage.clear();
   if (AdText.empty() || !IsWebAddress(AdText)) return;
   AdPage = AdText + ".gamead";
-  c_.BestEffort([&] {
-    c_.ports.web.Navigate(WebPanel::Advert, AdText);
-    c_.ports.web.SetVisible(WebPanel::Advert, true);
-  });
+  // The panel shows once the page has loaded.
+  c_.BestEffort([&] { c_.ports.web.Navigate(WebPanel::Advert, AdText); });
 }
 
 void Dispatcher::OnSeatName(const wire::Received& f) {
@@ -106,8 +105,7 @@ void Dispatcher::ShowWealthMin(bool fonts) {
   auto& sc = c_.scene;
   const auto& v = c_.view;
   const int w = c_.st.WealthMin();
-  c_.st.WealthShown = w;
-  sc.SetCaption(v.lbwealth, std::to_string(w));
+  c_.view.SetShownWealth(w);
   if (fonts) {
     const bool wide = w >= 100;
     const int points = c_.TableScale == 1 ? (wide ? 12 : 16) : (wide ? 11 : 15);
@@ -125,7 +123,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   const auto& view = c_.view;
   const auto& msg = f.bytes;
 
-  if (msg[profile::kPropsOff] != 0 || c_.params.Prop_swicth != 1) {
+  if (msg[profile::kPropsOff] != 0 || c_.params.PropsSwitch != 1) {
     props.Prop_GameDllState = -1;
   } else if (props.Prop_GameDllState == 0) {
     route::PropsEnable(c_);
@@ -165,7 +163,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     } else {
       // The local player's own seat: only its props and the wealth multiple.
       if (props.plugin && st.userinfo[0].coins > 0) route::PropsPlayer(c_, 0);
-      st.isWealthMutiple = w;
+      st.WealthMultiple = w;
       if (w != 0) {
         st.WealthBase[0] = w;
         ShowWealthMin(false);
@@ -218,7 +216,6 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     st.TableCleared = true;
   }
   const int p = table::PortraitIndex(u.face);
-  Portrait.at(jj) = p;
   c_.view.ShowPortrait(j, u.face);
   route::SetBoardPlayer(c_, j, u.name, p);
   sc.SetCaption(view.Nid.at(jj), "[" + u.tag + "] " + u.name);
@@ -229,7 +226,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     st.TableCleared = true;
     c_.view.SetStatusLine(0, "游戏将在15秒内开始");
   }
-  st.isWealthMutiple = w;
+  st.WealthMultiple = w;
   if (w != 0) {
     sc.Show(view.lbfont[1]);
     st.WealthBase.at(jj) = w;

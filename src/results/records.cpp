@@ -31,9 +31,9 @@ bool ToNumber(const std::string& s, long long& out) {
 }  // namespace
 
 void Results::SaveHandRecord(int n) {
-  classIniFile ini;
+  IniFile ini;
   ini.INIFileName = c_.ProgramFile("info.qm");
-  const classIniFile::Batch once(ini);  // one read and one write for the whole sheet
+  const IniFile::Batch once(ini);  // one read and one write for the whole sheet
   const std::string sec = Section(n);
   auto put = [&](const std::string& key, const std::string& value) {
     c_.BestEffort([&] { ini.WriteIniKey(sec, key, value); });
@@ -58,9 +58,9 @@ void Results::SaveHandRecord(int n) {
 void Results::LoadHandRecord(int n) {
   if (n == 0) return;
   auto& sc = c_.scene;
-  classIniFile ini;
+  IniFile ini;
   ini.INIFileName = c_.ProgramFile("info.qm");
-  const classIniFile::Batch once(ini);
+  const IniFile::Batch once(ini);
   const std::string sec = Section(n);
   auto get = [&](const std::string& key) {
     std::string v;

@@ -260,10 +260,10 @@ void Results::WinLines(int winner, bool hasWinner) {
 void Results::AccountLines(int winner, bool hasWinner, bool allZero) {
   auto& st = c_.st;
   // 6. Accounts and the multipliers.
-  const int wealth = st.WealthShown;
+  const int wealth = c_.view.ShownWealth();
   const int dice = c_.play.DiceMultiple;
   const int diceDoubling = c_.play.DiceDoubling;
-  const bool wealthOn = st.isWealthMutiple != 0 && wealth != 0;
+  const bool wealthOn = st.WealthMultiple != 0 && wealth != 0;
   const bool diceOn = diceDoubling != 0 && dice != 0;
   for (int i = 0; i < 4; ++i) {
     const auto ii = static_cast<std::size_t>(i);
@@ -281,7 +281,7 @@ void Results::AccountLines(int winner, bool hasWinner, bool allZero) {
     AddLine(i, "=======================");
     if (!allZero && (wealthOn || diceOn)) AddLine(i, "  小计:" + sheet::Num(HuTotal[ii]) + "金币");
     if (!allZero && diceDoubling != 0) AddLine(i, "  骰子加倍 ×" + std::to_string(dice));
-    if (!allZero && st.isWealthMutiple != 0) AddLine(i, "  财富加倍 ×" + std::to_string(wealth));
+    if (!allZero && st.WealthMultiple != 0) AddLine(i, "  财富加倍 ×" + std::to_string(wealth));
   }
 
   // 7. and 8. Totals, fee and cap.
@@ -295,7 +295,7 @@ void Results::AccountLines(int winner, bool hasWinner, bool allZero) {
     }
     AddLine(i, HandScore[ii] > 0 ? FeeText + std::to_string(FeePercent) + "%" : " ");
     AddLine(i, " ");
-    const bool capped = st.isWealthMutiple != 0 && diceDoubling != 0 && HuInfo[ii][63] > 0;
+    const bool capped = st.WealthMultiple != 0 && diceDoubling != 0 && HuInfo[ii][63] > 0;
     AddLine(i, capped ? "  封顶" : " ");
   }
 }

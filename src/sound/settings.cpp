@@ -132,13 +132,17 @@ void Sound::ToggleEffects() {
 }
 
 void Sound::SwitchVideo(bool on) {
+  IniFile ini;
+  ini.INIFileName = c_.ProgramFile("vidiosetting.ini");
+  // Without the file the switch only brings it back, with video on as start-up writes it.
+  if (!std::filesystem::exists(ini.INIFileName)) {
+    ini.WriteIniKey("vidiosetting", "vidiovalue", "1");
+    return;
+  }
   if (videoSwitch) {
     videoSwitch(on);
     return;
   }
-  classIniFile ini;
-  ini.INIFileName = c_.ProgramFile("vidiosetting.ini");
-  if (!std::filesystem::exists(ini.INIFileName)) return;
   ini.WriteIniKey("vidiosetting", "vidiovalue", on ? "1" : "0");
   c_.VideoEnabled = on;
 }

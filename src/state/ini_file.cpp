@@ -107,11 +107,11 @@ std::string Gbk(const std::string& utf8) { return text::Utf8ToGbkString(utf8); }
 
 }  // namespace
 
-classIniFile::Batch::Batch(classIniFile& f) : f_(f), owner_(!f.held_) {
+IniFile::Batch::Batch(IniFile& f) : f_(f), owner_(!f.held_) {
   if (owner_) f_.held_ = LoadFile(f_.INIFileName);
 }
 
-classIniFile::Batch::~Batch() {
+IniFile::Batch::~Batch() {
   if (!owner_) return;
   if (f_.heldChanged_) SaveFile(f_.INIFileName, *f_.held_);
   f_.held_.reset();
@@ -119,7 +119,7 @@ classIniFile::Batch::~Batch() {
 }
 
 template <class Change>
-void classIniFile::Edit(Change change) {
+void IniFile::Edit(Change change) {
   if (held_) {
     heldChanged_ = change(*held_) || heldChanged_;
     return;
@@ -128,7 +128,7 @@ void classIniFile::Edit(Change change) {
   if (change(lines)) SaveFile(INIFileName, lines);
 }
 
-void classIniFile::WriteIniKey(const std::string& section, const std::string& key,
+void IniFile::WriteIniKey(const std::string& section, const std::string& key,
                                const std::string& value) {
   Edit([&](Lines& lines) {
     std::string entry = Gbk(key) + "=" + Gbk(value);
@@ -148,7 +148,7 @@ void classIniFile::WriteIniKey(const std::string& section, const std::string& ke
   });
 }
 
-std::string classIniFile::GetIniKey(const std::string& section, const std::string& key) const {
+std::string IniFile::GetIniKey(const std::string& section, const std::string& key) const {
   Lines loaded;
   const Lines& lines = held_ ? *held_ : (loaded = LoadFile(INIFileName));
   auto sec = FindSection(lines, Gbk(section));
@@ -162,7 +162,7 @@ std::string classIniFile::GetIniKey(const std::string& section, const std::strin
   return text::GbkToUtf8(clean);
 }
 
-void classIniFile::DelIniKey(const std::string& section, const std::string& key) {
+void IniFile::DelIniKey(const std::string& section, const std::string& key) {
   Edit([&](Lines& lines) {
     auto sec = FindSection(lines, Gbk(section));
     if (!sec) return false;
@@ -173,7 +173,7 @@ void classIniFile::DelIniKey(const std::string& section, const std::string& key)
   });
 }
 
-void classIniFile::DelIniSec(const std::string& section) {
+void IniFile::DelIniSec(const std::string& section) {
   Edit([&](Lines& lines) {
     auto sec = FindSection(lines, Gbk(section));
     if (!sec) return false;

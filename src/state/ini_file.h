@@ -8,7 +8,7 @@
 
 namespace orvl {
 
-class classIniFile {
+class IniFile {
  public:
   std::filesystem::path INIFileName;
 
@@ -23,13 +23,13 @@ class classIniFile {
   // write at the end when anything changed. A batch inside another one changes nothing.
   class Batch {
    public:
-    explicit Batch(classIniFile& f);
+    explicit Batch(IniFile& f);
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
    private:
-    classIniFile& f_;
+    IniFile& f_;
     bool owner_;
   };
 

@@ -93,6 +93,7 @@ inline const char* WindChar(int seatIndex) { return WindChars.at(static_cast<std
 
 // The state of the table and the players, owned by the Client.
 struct TableState {
+  // The players at the table by ViewSeat: seat code, places on the table and tiles.
   std::array<TablePlayer, 4> custom{};
   std::array<UserInfo, 4> userinfo{};
   std::array<std::string, 4> SeatNames{};  // by SeatIndex
@@ -114,8 +115,7 @@ struct TableState {
   int juNum = 0;
   int OthersSeated = 0;
   int EntryCount = 0;
-  int isWealthMutiple = 0;
-  int WealthShown = 0;  // the wealth multiple on the table's display, 0 when reset
+  int WealthMultiple = 0;  // the table's wealth multiple; 0: the table plays without one
   int TurnSeconds = 8;
   int TimeoutLimit = 0;
   int TimeoutCount = 0;

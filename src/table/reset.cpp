@@ -1,6 +1,4 @@
 // Putting the table back to an empty felt between hands, and the two start animations.
-#include <exception>
-
 #include "table/view.h"
 
 namespace orvl::table {
@@ -54,8 +52,8 @@ void TableView::ResetTable() {
   sc.Hide(lblDifen);
   for (ElemId e : {imgsezi[0], imgsezi[1], imgBeishu, lbfont[0], lbfont[1], lbfont[2]}) hide(e);
   // Without the wealth multiple its display goes back to 1; with it, it stays as it is.
-  if (c_.st.isWealthMutiple == 0) {
-    sc.SetCaption(lbwealth, "1");
+  if (c_.st.WealthMultiple == 0) {
+    SetShownWealth(1);
     sc.Hide(lbwealth);
     sc.Hide(Imgwealth);
   }
@@ -85,31 +83,28 @@ void TableView::ResetHandState() {
   c_.st.InHand = false;
 }
 
+// A failing step goes to the caller, whose failure ends the program in order.
 void TableView::BuildWall() {
-  try {
-    auto& sc = c_.scene;
-    PlayEffect("xipai.wav");
-    // The first stack of each wall gets the lying back of its view.
-    constexpr int kBack[4] = {8, 44, 80, 116};
-    for (int w = 0; w < 4; ++w) {
-      SetTileSprite(34 * w, kBack[w]);
-      SetTileSprite(34 * w + 1, kBack[w]);
-    }
-    for (int k = 1; k <= 16; ++k) {
-      for (int w = 0; w < 4; ++w) {
-        for (int half = 0; half < 2; ++half) {
-          const ElemId from = TileImage(34 * w + half), to = TileImage(34 * w + 2 * k + half);
-          sc.SetPicture(to, sc[from].picture);
-          sc.Show(to);
-        }
-      }
-      c_.window.SceneChanged();
-      c_.waits.WaitWithEvents(0.01);
-    }
-    if (notifyLobby) notifyLobby(1127);
-  } catch (const std::exception&) {
-    throw ProgramEnd{0};
+  auto& sc = c_.scene;
+  PlayEffect("xipai.wav");
+  // The first stack of each wall gets the lying back of its view.
+  constexpr int kBack[4] = {8, 44, 80, 116};
+  for (int w = 0; w < 4; ++w) {
+    SetTileSprite(34 * w, kBack[w]);
+    SetTileSprite(34 * w + 1, kBack[w]);
   }
+  for (int k = 1; k <= 16; ++k) {
+    for (int w = 0; w < 4; ++w) {
+      for (int half = 0; half < 2; ++half) {
+        const ElemId from = TileImage(34 * w + half), to = TileImage(34 * w + 2 * k + half);
+        sc.SetPicture(to, sc[from].picture);
+        sc.Show(to);
+      }
+    }
+    c_.window.SceneChanged();
+    c_.waits.WaitWithEvents(0.01);
+  }
+  if (notifyLobby) notifyLobby(1127);
 }
 
 void TableView::DrawSeatWind(int seatIndex) {

@@ -437,12 +437,14 @@ void TableView::ShowChatButton(bool blinkPicture) {
 
 void TableView::ShowWealth(bool shown) {
   auto& sc = c_.scene;
-  if (!shown) {
-    c_.st.WealthShown = 0;
-    sc.SetCaption(lbwealth, "0");
-  }
+  if (!shown) SetShownWealth(0);
   sc.Show(lbwealth, shown);
   sc.Show(Imgwealth, shown);
+}
+
+void TableView::SetShownWealth(int multiple) {
+  shownWealth_ = multiple;
+  c_.scene.SetCaption(lbwealth, std::to_string(multiple));
 }
 
 ElemId TableView::TileImage(int i) const {

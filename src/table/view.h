@@ -99,7 +99,7 @@ class TableView {
   // The face-down draw that turns up the own seat's wind (seat index 0..3).
   void DrawSeatWind(int seatIndex);
 
-  // ---- small entry points of other Parts ----
+  // ---- small entry points the subsystems share ----
   void SetLocation(const std::string& text);
   // The two one-line status lists under the table.
   void SetStatusLine(int line, const std::string& text);
@@ -114,6 +114,10 @@ class TableView {
   void ShowChatButton(bool blinkPicture);
   // The wealth multiple display; hiding it also resets its caption to "0".
   void ShowWealth(bool shown);
+  // The multiple lbwealth shows. The settlement multiplies by what the player sees, so the
+  // caption and this number change together, only here.
+  void SetShownWealth(int multiple);
+  int ShownWealth() const { return shownWealth_; }
   // The element of tile image i (0..135), or kNoElem for an index outside that range (a
   // slot or discard without a tile holds -1).
   ElemId TileImage(int i) const;
@@ -153,6 +157,7 @@ class TableView {
   void RestackRightDiscards(int image);
 
   Deps c_;
+  int shownWealth_ = 0;
   bool designCreated_ = false;
   bool playAreaLaid_ = false;
 };

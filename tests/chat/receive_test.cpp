@@ -84,7 +84,7 @@ TEST_F(ChatTest, ThirdStatusMessagePushesTheFirstOut) {
 }
 
 TEST_F(ChatTest, AddSysLinePlacesAndCutsItsText) {
-  // Line 0 set by another Part, line 1 still empty: the text goes below it.
+  // Line 0 holds a notice of the client, line 1 is still empty: the text goes below it.
   t->view.SetStatusLine(0, "请继续");
   chat().AddSysLine(std::string(50, 'x'));
   EXPECT_EQ(Status(0), "请继续");

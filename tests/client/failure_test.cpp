@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "support/fake_platform.h"
+#include "support/frames.h"
 
 namespace orvl {
 namespace {
@@ -34,6 +35,26 @@ TEST(Failure, AnythingThrownFromAnEntryPointEndsInTheOrderlyExit) {
     ASSERT_EQ(reasons.size(), 1u);
     EXPECT_EQ(reasons[0], "repaint failed");
   }
+}
+
+TEST(Failure, AWallThatCannotBeBuiltEndsInTheOrderlyExit) {
+  TestClient t;
+  t.StartConnected();
+  t.Ticks(4);
+  for (std::size_t v = 0; v < 4; ++v) t->st.custom[v].seat = static_cast<std::uint8_t>(1 << v);
+  std::vector<std::string> reasons;
+  t->diagnostics.sink = [&](const std::string& why) { reasons.push_back(why); };
+  const auto restores = t.fake.lobby.restores.size();
+  t.Receive(test::FrameOf(4).Seat(1).Values(1, 2, 3, 4));
+  t.Ticks(1);
+  // The next tick takes the hand start, and the wall is the first thing it paints.
+  t.fake.window.failRepaints = true;
+  t.Ticks(1);
+  EXPECT_TRUE(t->Ended());
+  EXPECT_EQ(t.fake.window.quitCode, 1);
+  EXPECT_EQ(t.fake.lobby.restores.size(), restores + 1);
+  ASSERT_FALSE(reasons.empty());
+  EXPECT_EQ(reasons[0], "instruction 4: repaint failed");
 }
 
 TEST(Failure, ABestEffortStepReportsWhatItSkippedAndTheCallerGoesOn) {

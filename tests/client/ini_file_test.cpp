@@ -11,7 +11,7 @@
 namespace orvl {
 namespace {
 
-class IniFile : public ::testing::Test {
+class IniFiles : public ::testing::Test {
  protected:
   void SetUp() override { ini.INIFileName = sys.folder / "test.ini"; }
   void Write(const std::string& utf8) {
@@ -24,10 +24,10 @@ class IniFile : public ::testing::Test {
     return text::GbkToUtf8(ss.str());
   }
   test::FakeSystem sys;
-  classIniFile ini;
+  IniFile ini;
 };
 
-TEST_F(IniFile, ReadsAHandWrittenFile) {
+TEST_F(IniFiles, ReadsAHandWrittenFile) {
   Write(
       "; made by hand\r\n"
       "[VidioSetting]\r\n"
@@ -54,14 +54,14 @@ TEST_F(IniFile, ReadsAHandWrittenFile) {
     EXPECT_EQ(ini.GetIniKey(c.section, c.key), c.want) << c.section << "/" << c.key;
 }
 
-TEST_F(IniFile, MissingFileReadsEmptyAndWriteCreatesIt) {
+TEST_F(IniFiles, MissingFileReadsEmptyAndWriteCreatesIt) {
   EXPECT_EQ(ini.GetIniKey("a", "b"), "");
   ini.WriteIniKey("vidiosetting", "vidiovalue", "1");
   EXPECT_EQ(Raw(), "[vidiosetting]\r\nvidiovalue=1\r\n");
   EXPECT_EQ(ini.GetIniKey("vidiosetting", "vidiovalue"), "1");
 }
 
-TEST_F(IniFile, WritesKeepEveryOtherLine) {
+TEST_F(IniFiles, WritesKeepEveryOtherLine) {
   Write("[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n");
   ini.WriteIniKey("A", "X", "9");    // replaces the existing key
   ini.WriteIniKey("a", "z", "3");    // new key at the end of its section, before the blank
@@ -69,7 +69,7 @@ TEST_F(IniFile, WritesKeepEveryOtherLine) {
   EXPECT_EQ(Raw(), "[a]\r\nX=9\r\nz=3\r\n\r\n[b]\r\ny=2\r\n[c]\r\nw=中文\r\n");
 }
 
-TEST_F(IniFile, DeletesKeysAndSections) {
+TEST_F(IniFiles, DeletesKeysAndSections) {
   Write("[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n[c]\r\nq=4\r\n");
   ini.DelIniKey("a", "X");
   ini.DelIniSec("B");
@@ -77,22 +77,22 @@ TEST_F(IniFile, DeletesKeysAndSections) {
   EXPECT_EQ(Raw(), "[a]\r\ny=2\r\n[c]\r\nq=4\r\n");
 }
 
-TEST_F(IniFile, LongValuesAreCut) {
+TEST_F(IniFiles, LongValuesAreCut) {
   ini.WriteIniKey("s", "k", std::string(2000, 'v'));
   EXPECT_EQ(ini.GetIniKey("s", "k").size(), 1023u);
 }
 
-TEST_F(IniFile, ABatchReadsOnceAndWritesOnceAtItsEnd) {
+TEST_F(IniFiles, ABatchReadsOnceAndWritesOnceAtItsEnd) {
   Write("[keep]\r\nold=1\r\n");
   {
-    const classIniFile::Batch once(ini);
+    const IniFile::Batch once(ini);
     Write("[changed]\r\nbehind=the batch\r\n");  // not seen: the batch read before
     for (int i = 0; i < 50; ++i) ini.WriteIniKey("hand", "k" + std::to_string(i), "值");
     ini.DelIniKey("keep", "old");
     EXPECT_EQ(ini.GetIniKey("hand", "k49"), "值");
     EXPECT_EQ(ini.GetIniKey("changed", "behind"), "");
     {
-      const classIniFile::Batch inner(ini);  // nested: the outer batch still owns the lines
+      const IniFile::Batch inner(ini);  // nested: the outer batch still owns the lines
       ini.WriteIniKey("hand", "k0", "改");
     }
     EXPECT_EQ(Raw(), "[changed]\r\nbehind=the batch\r\n");  // nothing written yet
@@ -102,13 +102,13 @@ TEST_F(IniFile, ABatchReadsOnceAndWritesOnceAtItsEnd) {
   EXPECT_EQ(ini.GetIniKey("hand", "k49"), "值");
 }
 
-TEST_F(IniFile, AWriteThatFailsLeavesTheOldFileWhole) {
+TEST_F(IniFiles, AWriteThatFailsLeavesTheOldFileWhole) {
   Write("[a]\r\nb=1\r\n");
   // The new file cannot be made beside the old one.
   std::filesystem::create_directory(ini.INIFileName.string() + ".new");
   ini.WriteIniKey("a", "b", "2");
   {
-    const classIniFile::Batch once(ini);
+    const IniFile::Batch once(ini);
     ini.WriteIniKey("a", "c", "3");
   }
   EXPECT_EQ(Raw(), "[a]\r\nb=1\r\n");

@@ -26,7 +26,7 @@ TEST(CommandLine, PlayerSpectatorAndDefaults) {
   EXPECT_TRUE(full.RobotMode);
   EXPECT_EQ(full.LobbyTitle, "Hall");
   EXPECT_EQ(full.WindowCaption, "Caption");
-  EXPECT_EQ(full.Prop_swicth, 1);
+  EXPECT_EQ(full.PropsSwitch, 1);
   EXPECT_EQ(full.PropsArg, 2);
 
   auto spectator = ParseCommandLine("bob$tk$h$1$loc$123");
@@ -39,7 +39,7 @@ TEST(CommandLine, PlayerSpectatorAndDefaults) {
   EXPECT_EQ(five.SpectatedUserId, 0u);
   EXPECT_EQ(five.ProxyMode, 0);
   EXPECT_FALSE(five.RobotMode);
-  EXPECT_EQ(five.Prop_swicth, 0);
+  EXPECT_EQ(five.PropsSwitch, 0);
   EXPECT_TRUE(five.LobbyTitle.empty());
 
   // Unparsable numbers are 0: no proxy, no robot mode, props off.
@@ -47,7 +47,7 @@ TEST(CommandLine, PlayerSpectatorAndDefaults) {
   EXPECT_EQ(junk.ServerPort, 0);
   EXPECT_EQ(junk.ProxyMode, 0);
   EXPECT_FALSE(junk.RobotMode);
-  EXPECT_EQ(junk.Prop_swicth, 0);
+  EXPECT_EQ(junk.PropsSwitch, 0);
 
   EXPECT_TRUE(ParseCommandLine("   ").empty);
 }
@@ -61,7 +61,9 @@ TEST(Startup, GeometryAndScale) {
       {1920, 1080, {0, 0, 1040, 796, 8, 20, 1024, 768, true}, 1.0},
       {1024, 768, {0, 0, 1024, 768, 0, 0, 1024, 768, false}, 1.0},
       {800, 600, {0, 0, 800, 600, 0, 0, 800, 600, false}, 0.78125},
-      {1280, 720, {0, 0, 1040, 720, 8, 0, 1024, 720, false}, 0.78125},
+      {1280, 720, {0, 0, 1040, 720, 8, 0, 1024, 720, true}, 0.78125},
+      {1280, 768, {0, 0, 1040, 768, 8, 0, 1024, 768, true}, 1.0},
+      {1024, 900, {0, 0, 1024, 796, 0, 20, 1024, 768, true}, 1.0},
   };
   for (const auto& c : cases) {
     TestClient t;
@@ -178,7 +180,7 @@ TEST(Startup, VideoSettingFile) {
     TestClient t;  // missing file: created with video on
     t->Startup(TestClient::PlayerLine());
     EXPECT_TRUE(t->VideoEnabled);
-    classIniFile ini;
+    IniFile ini;
     ini.INIFileName = t.fake.system.folder / "vidiosetting.ini";
     EXPECT_EQ(ini.GetIniKey("vidiosetting", "vidiovalue"), "1");
     EXPECT_EQ(t.fake.video.port, 8888);
@@ -186,7 +188,7 @@ TEST(Startup, VideoSettingFile) {
   }
   for (const char* value : {"0", "", "off"}) {
     TestClient t;
-    classIniFile ini;
+    IniFile ini;
     ini.INIFileName = t.fake.system.folder / "vidiosetting.ini";
     ini.WriteIniKey("vidiosetting", value[0] ? "vidiovalue" : "other", value);
     t->Startup(TestClient::PlayerLine());

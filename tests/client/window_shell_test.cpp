@@ -104,14 +104,38 @@ TEST_F(Shell, F1HidesAndRestoringEndsIt) {
   EXPECT_TRUE(t.fake.window.minimized);
   EXPECT_FALSE(t.fake.lobby.minimizes.empty());
   t->st.TimeoutCount = 2;
+  const auto focusRequests = t->scene.focusRequests();
   t->OnWindowRestored();
   EXPECT_FALSE(t->st.Hidden);
   EXPECT_EQ(t->st.TurnSeconds, 8);
   EXPECT_EQ(t->st.TimeoutCount, 0);
+  EXPECT_EQ(t.fake.window.raised, 1);
+  // The chat line takes the keyboard.
+  EXPECT_EQ(t->scene.focusRequests(), focusRequests + 1);
+  EXPECT_EQ(t->scene.focusRequested(), t->view.Chat);
   // Without a lobby, restoring the window ends the client.
   t.fake.lobby.exists = false;
   t->OnWindowRestored();
   EXPECT_TRUE(t->Ended());
+}
+
+TEST_F(Shell, WealthMultipleTellsItsValueOnlyAtAWealthTable) {
+  auto& v = t->view;
+  v.SetShownWealth(3);
+  v.ShowWealth(true);
+  for (auto id : {v.Imgwealth, v.lbwealth}) {
+    PointAtSurface();
+    PointAt(id);
+    EXPECT_EQ(t->scene[v.Imgwealth].tooltip, "");
+  }
+  t->st.WealthMultiple = 3;
+  for (auto id : {v.lbwealth, v.Imgwealth}) {
+    t->scene[v.Imgwealth].tooltip = t->scene[v.lbwealth].tooltip = "";
+    PointAtSurface();
+    PointAt(id);
+    EXPECT_EQ(t->scene[v.Imgwealth].tooltip, "财富加倍 ×3");
+    EXPECT_EQ(t->scene[v.lbwealth].tooltip, "财富加倍 ×3");
+  }
 }
 
 TEST_F(Shell, RulesPageOpensWithTheSystemHandler) {

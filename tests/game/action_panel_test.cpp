@@ -60,6 +60,20 @@ TEST_F(Panel, AChiWithOnePairIsSentAtOnce) {
   EXPECT_FALSE(Shown("Chi(0)"));
 }
 
+TEST_F(Panel, AChiWithoutAUsablePairShowsNothingAndSendsNothing) {
+  // Bamboo 1 and 9 are no pair for 5 bamboo.
+  Dealt({0x21, 0x29, 0x81, 0x82, 0x83, 0x42, 0x43, 0x44, 0x11, 0x11, 0x12, 0x13, 0x14});
+  Discard(1, 0x25);
+  TurnNotice(0, 0x05, 15);
+  Button(0);
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(Shown("Chi(" + std::to_string(i) + ")")) << i;
+  EXPECT_FALSE(t->play.TurnBeat.running);
+  EXPECT_FALSE(Shown("Number"));
+  EXPECT_FALSE(Shown("Time_Img"));
+  Seconds(20);
+  EXPECT_TRUE(ClaimsSent().empty());
+}
+
 TEST_F(Panel, AGreenDragonAndFourNineDotsAreTwoGangPictures) {
   Dealt({0x89, 0x16, 0x42, 0x89, 0x81, 0x43, 0x89, 0x82, 0x21, 0x83, 0x22, 0x44, 0x23});
   Discard(1, 0x11);

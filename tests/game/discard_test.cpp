@@ -204,11 +204,34 @@ TEST_F(Discards, PointingAtATileRaisesItAndLowersTheOneBefore) {
   t->play.OnTileHover(middle);
   EXPECT_EQ(Tile(middle).cursor, table::Cursor::Default);
   // Between hands nothing is raised.
+  const bool locked = t->view.AnNiuPressed[2];
   t->view.AnNiuPressed[2] = false;
   const int c = ImageOfSlot(0, 8);
   t->play.OnTileHover(c);
   EXPECT_EQ(Tile(c).rect.y, 564);
   EXPECT_EQ(Tile(c).cursor, table::Cursor::Default);
+  t->view.AnNiuPressed[2] = locked;
+}
+
+TEST_F(Discards, ThePointerLeavingARaisedTileForTheFeltLowersIt) {
+  const int a = ImageOfSlot(0, 6);
+  Hover(a);
+  ASSERT_EQ(Tile(a).rect.y, 554);
+  const auto r = Tile(a).rect;
+  auto felt = [&](int x, int y) {
+    ASSERT_EQ(t->scene.HitTest(x, y), t->view.Pic1);
+    t->OnMouseMove(0, x, y);
+  };
+  // Where the tile rose from still counts as on it.
+  felt(r.x + r.w / 2, r.y + r.h + 5);
+  EXPECT_EQ(Tile(a).rect.y, 554);
+  felt(r.x + r.w / 2, r.y + r.h + 15);
+  EXPECT_EQ(Tile(a).rect.y, 564);
+  // Between hands the felt moves no tile.
+  Hover(a);
+  t->view.AnNiuPressed[2] = false;
+  felt(500, 300);
+  EXPECT_EQ(Tile(a).rect.y, 554);
 }
 
 }  // namespace

@@ -217,12 +217,12 @@ TEST_F(Departures, AskToContinueUpdatesWealthMultiple) {
                {0, 40, "", 0, 0, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.now);
-    t->st.isWealthMutiple = c.before;
+    t->st.WealthMultiple = c.before;
     Feed(FrameOf(16).Value(3, 0).LE(16, 4, static_cast<std::uint64_t>(c.now)));
     const auto& e = Elem("lbwealth");
     EXPECT_EQ(e.visible, c.shown);
     if (!c.shown) continue;
-    EXPECT_EQ(t->st.isWealthMutiple, c.now);
+    EXPECT_EQ(t->st.WealthMultiple, c.now);
     EXPECT_EQ(e.caption, c.caption);
     EXPECT_EQ(e.fontSize, c.font);
     EXPECT_EQ(e.rect.x, c.x);

@@ -44,6 +44,30 @@ TEST_F(TableEntry, AcceptedLoginTakesTurnTimeAndOpensOnlyWebAddresses) {
   }
 }
 
+// The advertisement panel comes up when its page has loaded; after a failed page it never
+// does again.
+TEST_F(TableEntry, AdvertShowsOnlyOnceItsPageHasLoaded) {
+  auto& web = t.fake.web;
+  Feed(FrameOf(18).Value(3, 1).Latin1(16, "http://ads.example/p", 100));
+  ASSERT_EQ(web.pages.size(), 1u);
+  EXPECT_FALSE(web.visible[WebPanel::Advert]);
+  t->OnWebPanelLoaded(WebPanel::Advert);
+  EXPECT_TRUE(web.visible[WebPanel::Advert]);
+  const auto bird = Elem("Bird").rect;
+  EXPECT_EQ(Elem("WebBrowser1").rect.x, bird.x + 2);
+  EXPECT_EQ(Elem("WebBrowser1").rect.y, bird.y + 2);
+
+  t->OnWebPanelFailed(WebPanel::Advert);
+  EXPECT_FALSE(web.visible[WebPanel::Advert]);
+  EXPECT_TRUE(t->windowShell.AdFailed);
+  Feed(FrameOf(18).Value(3, 1).Latin1(16, "http://ads.example/q", 100));
+  t->OnWebPanelLoaded(WebPanel::Advert);
+  EXPECT_FALSE(web.visible[WebPanel::Advert]);
+  // The shuffle page only hides when it fails.
+  t->OnWebPanelFailed(WebPanel::Shuffle);
+  EXPECT_FALSE(web.visible[WebPanel::Shuffle]);
+}
+
 TEST_F(TableEntry, RobotModeTurnsLastOneSecond) {
   TestClient robot;
   robot.StartConnected(TestClient::PlayerLine("L", 1));
@@ -175,7 +199,7 @@ TEST_F(TableEntry, PortraitIndexFollowsFaceCode) {
     SCOPED_TRACE(c.face);
     Feed(Profile({.seat = 15, .account = "L", .face = c.face}));
     EXPECT_EQ(t->st.userinfo[0].face, c.kept);
-    EXPECT_EQ(t->dispatcher.Portrait[0], c.portrait);
+    EXPECT_EQ(t->results.BoardPlayer[0].PicIndex, std::to_string(c.portrait));
     EXPECT_EQ(Elem("Tou(0)").picture, t->view.ids.TouIds.at(static_cast<std::size_t>(c.portrait)));
   }
 }
@@ -229,7 +253,7 @@ TEST_F(TableEntry, WealthMultipleShowsSmallestBase) {
   Login();
   SeatNames({"P", "Q", "L", "R"});
   Feed(Profile({.seat = 15, .account = "L", .wealth = 150}));
-  EXPECT_EQ(t->st.isWealthMutiple, 150);
+  EXPECT_EQ(t->st.WealthMultiple, 150);
   EXPECT_EQ(Elem("lbwealth").caption, "150");
   EXPECT_EQ(Elem("lbwealth").fontSize, 12);
   EXPECT_TRUE(Elem("Imgwealth").visible);
@@ -270,7 +294,7 @@ TEST_F(TableEntry, NewcomersFillFreeSeatBoxesAndTheThirdStartsTheWait) {
 TEST_F(TableEntry, PropsSwitchedOffByProfileByte255) {
   TestClient propsOn;
   propsOn.StartConnected("L$secret$127.0.0.1$4000$Room$0$$0$$$0$Lobby$Table$1$0$");
-  ASSERT_EQ(propsOn->params.Prop_swicth, 1);
+  ASSERT_EQ(propsOn->params.PropsSwitch, 1);
   propsOn.Ticks(4);
   propsOn.Receive(Profile({.seat = 15, .account = "L"}).Byte(255, 1));
   propsOn.Ticks(2);

@@ -62,7 +62,7 @@ TEST_F(Records, RoundTripKeepsSpacesDropsAtSignsAndShortensLists) {
 
 TEST_F(Records, DamagedFilesLoadWhatTheyCan) {
   auto& r = t->results;
-  classIniFile ini;
+  IniFile ini;
   ini.INIFileName = t->ProgramFile("info.qm");
   ini.WriteIniKey("juNum:7", "name( 1 )", "乙");
   ini.WriteIniKey("juNum:7", "PicIndex( 0 )", "12");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/protocol_fixture.h"
+#include "state/ini_file.h"
 
 namespace orvl::test {
 
@@ -71,6 +72,33 @@ class ResultsTest : public ProtocolTest {
     t->play.WinnerSeat = winner;
     HandResults({byView[0].handScore, byView[1].handScore, byView[2].handScore, byView[3].handScore});
     Settlements(byView);
+  }
+
+  // The way the server plays a hand out: the table's wealth multiple on the own profile
+  // (0: none), the hand start with its dice and doubling flag, the win announced, then the
+  // results and the settlement.
+  void PlayedHand(int wealth, const std::array<int, 4>& dice, bool doubling, int winner,
+                  const std::array<SettleSpec, 4>& byView) {
+    Feed(Profile({.seat = SeatOf(0), .wealth = static_cast<std::uint32_t>(wealth)}));
+    Feed(FrameOf(4).Seat(SeatOf(0)).Values(dice[0], dice[1], dice[2], dice[3]).Byte(18, doubling ? 1 : 0));
+    Feed(FrameOf(7).Seat(SeatOf(winner)).Value(0, 128));
+    HandResults({byView[0].handScore, byView[1].handScore, byView[2].handScore, byView[3].handScore});
+    Settlements(byView);
+  }
+  // The lines of list i of hand n as the records file keeps them, without the "@" wrapping.
+  std::vector<std::string> Recorded(int n, int list) {
+    IniFile ini;
+    ini.INIFileName = t->ProgramFile("info.qm");
+    const std::string section = "juNum:" + std::to_string(n);
+    const std::string key = "count( " + std::to_string(list) + " )";
+    std::vector<std::string> out;
+    const long long lines = ParseNumber(ini.GetIniKey(section, key));
+    for (long long j = 0; j < lines; ++j) {
+      std::string line = ini.GetIniKey(section, key + "( " + std::to_string(j) + " )");
+      std::erase(line, '@');
+      out.push_back(line);
+    }
+    return out;
   }
 
   const std::vector<std::string>& Sheet(int list) {

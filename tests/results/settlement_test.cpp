@@ -114,41 +114,48 @@ TEST_F(Settlement, CoinsStopAtZeroAndPointsAtOne) {
   EXPECT_EQ(t->st.userinfo[2].points, 0u);  // a sum of exactly 0 is not negative
 }
 
-TEST_F(Settlement, MultipliersCapAndAllZeroHands) {
+// The multipliers come from the hand start (dice and their doubling flag) and the table's
+// wealth multiple on the profile; the sheet shows and applies them, and the records file
+// keeps the same lines.
+TEST_F(Settlement, MultipliersFromTheHandStartReachTheSheetAndTheRecords) {
   struct Case {
-    int wealth, dice;  // 0 = that multiple is off
+    int wealth;              // 0: the table plays without it
+    std::array<int, 4> dice;
+    bool doubling;
     int capItem;
     bool allZero;
     Lines expectedTail;  // the winner's lines from "=======================" on
   };
   const Case cases[] = {
-      {2, 5, 1, false,
-       {"=======================", "  小计:30金币", "  骰子加倍 ×5", "  财富加倍 ×2", " ",
-        "总分：300金币", "服务费5%", " ", "  封顶", "最终分：300金币"}},
-      {2, 0, 1, false,
+      {2, {3, 4, 2, 5}, true, 1, false,
+       {"=======================", "  小计:30金币", "  骰子加倍 ×7", "  财富加倍 ×2", " ",
+        "总分：420金币", "服务费5%", " ", "  封顶", "最终分：300金币"}},
+      // Dice alone: a subtotal, but no cap without the wealth multiple.
+      {0, {1, 1, 6, 6}, true, 1, false,
+       {"=======================", "  小计:30金币", "  骰子加倍 ×12", " ", "总分：360金币",
+        "服务费5%", " ", " ", "最终分：300金币"}},
+      {2, {1, 2, 3, 4}, false, 1, false,
        {"=======================", "  小计:30金币", "  财富加倍 ×2", " ", "总分：60金币",
         "服务费5%", " ", " ", "最终分：300金币"}},
-      {0, 0, 1, false,
+      {0, {1, 2, 3, 4}, false, 1, false,
        {"=======================", " ", "总分：30金币", "服务费5%", " ", " ", "最终分：300金币"}},
-      {2, 5, 0, true, {"=======================", " ", " ", " ", "最终分：0金币"}},
+      {2, {3, 4, 2, 5}, true, 0, true, {"=======================", " ", " ", " ", "最终分：0金币"}},
   };
-  int hand = 0;
   for (const auto& c : cases) {
+    const int hand = t->st.juNum + 1;
     SCOPED_TRACE(hand);
-    t->st.juNum = ++hand;
-    t->st.isWealthMutiple = c.wealth;
-    t->play.DiceDoubling = c.dice != 0;
-    t->play.DiceMultiple = c.dice;
-    t->st.WealthShown = c.wealth;
     const int score = c.allZero ? 0 : 300;
     const int before = t->st.userinfo[2].losses;
-    Hand(0, {SettleSpec{.items = {{63, c.capItem}}, .handScore = score, .huTotal = c.allZero ? 0 : 30},
-             SettleSpec{.handScore = -score}, SettleSpec{.handScore = -score},
-             SettleSpec{.handScore = -score}});
+    PlayedHand(c.wealth, c.dice, c.doubling, 0,
+               {SettleSpec{.items = {{63, c.capItem}}, .handScore = score, .huTotal = c.allZero ? 0 : 30},
+                SettleSpec{.handScore = -score}, SettleSpec{.handScore = -score},
+                SettleSpec{.handScore = -score}});
+    ASSERT_EQ(t->st.juNum, hand);
     const auto& l = Sheet(0);
     auto at = std::find(l.begin(), l.end(), "=======================");
     ASSERT_NE(at, l.end());
     EXPECT_EQ(Lines(at, l.end()), c.expectedTail);
+    EXPECT_EQ(Recorded(hand, 0), l);
     // Even an all-zero hand counts a loss for everybody but the winner.
     EXPECT_EQ(t->st.userinfo[2].losses, before + 1);
   }

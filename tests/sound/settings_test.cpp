@@ -220,7 +220,7 @@ TEST_F(SettingsDialog, VoiceRowAndItsCancel) {
 }
 
 TEST_F(SettingsDialog, VideoRowSwitchesTheSettingAndIsNotUndone) {
-  classIniFile ini;
+  IniFile ini;
   ini.INIFileName = t->ProgramFile("vidiosetting.ini");
   ASSERT_TRUE(std::filesystem::exists(ini.INIFileName));  // written at start-up
   t->VideoEnabled = true;
@@ -248,13 +248,23 @@ TEST_F(SettingsDialog, VideoRowSwitchesTheSettingAndIsNotUndone) {
   EXPECT_EQ(ini.GetIniKey("vidiosetting", "vidiovalue"), "1");
 }
 
-TEST_F(SettingsDialog, VideoRowWithoutTheSettingFileChangesNothing) {
-  std::filesystem::remove(t->ProgramFile("vidiosetting.ini"));
-  t->VideoEnabled = true;
-  Open();
-  Row(4);
-  EXPECT_TRUE(t->VideoEnabled);
-  EXPECT_EQ(SwitchPicture(4), Button(5));
+TEST_F(SettingsDialog, VideoRowWithoutTheSettingFileOnlyCreatesIt) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    std::filesystem::remove(t->ProgramFile("vidiosetting.ini"));
+    t->VideoEnabled = on;
+    bool asked = false;
+    S().videoSwitch = [&](bool) { asked = true; };
+    Open();
+    Row(4);
+    IniFile ini;
+    ini.INIFileName = t->ProgramFile("vidiosetting.ini");
+    EXPECT_EQ(ini.GetIniKey("vidiosetting", "vidiovalue"), "1");
+    EXPECT_EQ(t->VideoEnabled, on);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(SwitchPicture(4), Button(on ? 5 : 4));
+    Press(S().OK);
+  }
 }
 
 }  // namespace

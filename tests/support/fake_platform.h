@@ -120,6 +120,7 @@ class FakeWindow : public Window {
   void Show() override { shown = true; }
   void Minimize() override { minimized = true; }
   void Restore() override { minimized = false; }
+  void BringToTop() override { ++raised; }
   bool IsMinimized() override { return minimized; }
   void SceneChanged() override {
     if (failRepaints) throw std::runtime_error("repaint failed");
@@ -132,6 +133,7 @@ class FakeWindow : public Window {
   std::string caption;
   bool shown = false, minimized = false;
   int repaints = 0;
+  int raised = 0;
   bool failRepaints = false;  // every repaint request throws, as a broken window would
   int quitCode = -1;  // -1: never asked to quit
 };

@@ -41,7 +41,7 @@ TEST(TableLayout, EveryNamedElementExists) {
   EXPECT_EQ(Elem(*t, "Time_Img").design, "clock");
 }
 
-TEST(TableLayout, SpecifiedPlacesAtBothScales) {
+TEST(TableLayout, ElementsSitInTheirPlacesAtBothScales) {
   struct Case {
     bool small;
     const char* name;

@@ -84,7 +84,7 @@ TEST(TableReset, WealthDisplayKeptOnlyWithWealthMultiple) {
     auto t = StartedTable(false);
     auto& v = (*t)->view;
     auto& sc = (*t)->scene;
-    (*t)->st.isWealthMutiple = multiple;
+    (*t)->st.WealthMultiple = multiple;
     sc.SetCaption(v.lbwealth, "5");
     v.ShowWealth(true);
     sc.SetCaption(v.lbwealth, "5");
