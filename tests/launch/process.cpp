@@ -100,6 +100,10 @@ bool Process::Running() {
   const pid_t r = ::waitpid(pid_, &st, WNOHANG);
   if (r == pid_) {
     status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    // What it wrote last may still be in the pipe: read it before anyone looks. A program
+    // it started may hold the pipe open, so the wait is bounded.
+    std::unique_lock lock(mutex_);
+    grew_.wait_for(lock, std::chrono::seconds(2), [this] { return outputEnded_; });
     return false;
   }
   return r == 0;

@@ -40,7 +40,8 @@ class Process {
   // Writes to the program's standard input.
   void Write(const std::string& text);
 
-  // Standard output and error together, as written so far.
+  // Standard output and error together, as written so far; all of it once Wait or Running
+  // has seen the end.
   std::string Output() const;
   // Waits until the output contains `text`.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);

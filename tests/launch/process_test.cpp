@@ -28,6 +28,13 @@ TEST(Process, ExitCodes) {
   }
   Process missing("/nonexistent/program", {});
   EXPECT_EQ(missing.Wait(10s), 127);
+  // The last words of a program that has ended are there as soon as its end is seen.
+  for (int i = 0; i < 20; ++i) {
+    auto last = Shell("seq 1 20000; echo done >&2; exit 4");
+    ASSERT_EQ(last.Wait(10s), 4);
+    const std::string out = last.Output();
+    ASSERT_EQ(out.substr(out.size() - 11), "20000\ndone\n");
+  }
 }
 
 TEST(Process, OutputLinesInputAndEnvironment) {
