@@ -137,7 +137,7 @@ void Sound::SwitchVideo(bool on) {
     return;
   }
   classIniFile ini;
-  ini.INIFileName = c_.ProgramFile("vidiosetting.ini");
+  ini.INIFileName = c_.DataFile("vidiosetting.ini");
   if (!std::filesystem::exists(ini.INIFileName)) return;
   ini.WriteIniKey("vidiosetting", "vidiovalue", on ? "1" : "0");
   c_.VideoEnabled = on;
