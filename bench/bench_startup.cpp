@@ -4,17 +4,13 @@
 // 1280 x 1024 screen, so it lays out the large 1024 x 768 table.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -22,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "launch/process.h"
 
 namespace {
 
@@ -32,112 +28,8 @@ using namespace std::chrono_literals;
 
 const fs::path kGame = ORVL_BENCH_GAME_DIR;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// A started program whose standard output is read through a pipe, so a line is seen the
-// moment it is written; standard error goes to a file.
-class Child {
- public:
-  Child(const fs::path& program, const std::vector<std::string>& args,
-        const std::map<std::string, std::string>& env, const fs::path& errFile) {
-    std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e) {
-      std::string kv = *e;
-      if (!env.count(kv.substr(0, kv.find('=')))) envs.push_back(kv);
-    }
-    for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
-    std::vector<std::string> argStore{program.string()};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : envs) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out[1], 1);
-      if (err >= 0) ::dup2(err, 2);
-      ::close(out[0]);
-      ::execve(program.c_str(), argv.data(), envp.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    out_ = out[0];
-  }
-  ~Child() {
-    if (Running()) {
-      ::kill(pid_, SIGKILL);
-      Wait(5s);
-    }
-    ::close(out_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // Reads standard output until a complete line matches; the first capture group, or
-  // nullopt when the program ends or the time runs out first.
-  std::optional<std::string> WaitForLine(const std::regex& re, std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    for (;;) {
-      for (std::size_t nl; (nl = buffer_.find('\n')) != std::string::npos;) {
-        const std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        std::smatch m;
-        if (std::regex_search(line, m, re)) return m.size() > 1 ? m[1].str() : line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char chunk[4096];
-      const ssize_t n = ::read(out_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  bool Running() {
-    if (ended_) return false;
-    int st = 0;
-    if (::waitpid(pid_, &st, WNOHANG) == pid_) ended_ = true;
-    return !ended_;
-  }
-  bool Wait(std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (Running()) {
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-  // Asks for an orderly end, then forces it.
-  void Stop() {
-    if (!Running()) return;
-    ::kill(pid_, SIGTERM);
-    if (!Wait(10s)) ::kill(pid_, SIGKILL);
-    Wait(5s);
-  }
-  void Signal(int sig) {
-    if (Running()) ::kill(pid_, sig);
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool ended_ = false;
-  std::string buffer_;
-};
+using orvl::launch::Process;
+using orvl::launch::ReadFile;
 
 // A scratch folder with a copy of the program folder (and ../common beside it), so runs
 // never write into the build; removed at the end.
@@ -170,22 +62,21 @@ struct Scratch {
 
 // orvl-server on 127.0.0.1 with three robot seats and short waits.
 struct Server {
-  std::unique_ptr<Child> process;
+  std::unique_ptr<Process> process;
   fs::path accounts;
   int port = 0;
 
   explicit Server(const Scratch& s) {
     accounts = s.dir / "accounts";
     fs::create_directories(accounts);
-    process = std::make_unique<Child>(
+    process = std::make_unique<Process>(
         kGame / "orvl-server",
         std::vector<std::string>{"--port", "0", "--bind", "127.0.0.1", "--demo-accounts",
                                  accounts.string(), "--robots", "3", "--robot-ms", "100",
                                  "--turn-seconds", "3", "--start-seconds", "1",
-                                 "--continue-seconds", "2"},
-        std::map<std::string, std::string>{}, s.dir / "server.err");
+                                 "--continue-seconds", "2"});
     auto p = process->WaitForLine(std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"), 20s);
-    if (!p) throw std::runtime_error("orvl-server did not start: " + ReadFile(s.dir / "server.err"));
+    if (!p) throw std::runtime_error("orvl-server did not start: " + process->Output());
     port = std::stoi(*p);
   }
   ~Server() { process->Stop(); }
@@ -223,17 +114,17 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
   for (auto _ : state) {
     scratch.Tidy();
     const auto start = Clock::now();
-    Child client(kGame / "orvl" / "orvl", {line}, env, scratch.dir / "client.err");
+    Process client(kGame / "orvl" / "orvl", {line}, env);
     auto ms = client.WaitForLine(std::regex("first paint after ([0-9]+) ms"), 20s);
     const std::chrono::duration<double> took = Clock::now() - start;
     if (!ms) {
-      state.SkipWithError(("no first paint: " + ReadFile(scratch.dir / "client.err")).c_str());
+      state.SkipWithError(("no first paint: " + client.Output()).c_str());
       break;
     }
     state.SetIterationTime(took.count());
     reported += std::stod(*ms);
     worst = std::max(worst, took.count() * 1000);
-    if (!client.Wait(20s)) {
+    if (!client.Wait(20s).has_value()) {
       state.SkipWithError("the client did not exit after its first paint");
       break;
     }
@@ -270,7 +161,7 @@ bool HandInProgress(const std::string& dump) {
 }
 
 // The scene dump the client writes on SIGUSR1.
-std::string Dump(Child& client, const fs::path& file) {
+std::string Dump(Process& client, const fs::path& file) {
   std::error_code ec;
   fs::remove(file, ec);
   client.Signal(SIGUSR1);
@@ -292,8 +183,7 @@ void BM_ResidentMemoryMidHand(benchmark::State& state) {
     Server server(scratch);
     scratch.Tidy();
     const auto start = Clock::now();
-    Child client(kGame / "orvl" / "orvl", {server.CommandLine("demo1")}, env,
-                 scratch.dir / "client.err");
+    Process client(kGame / "orvl" / "orvl", {server.CommandLine("demo1")}, env);
     int looks = 0;
     std::chrono::duration<double> toHand{};
     while (looks < kLooks && Clock::now() - start < 120s && client.Running()) {
@@ -303,7 +193,7 @@ void BM_ResidentMemoryMidHand(benchmark::State& state) {
       rssKb = std::max(rssKb, StatusKb(client.pid(), "VmRSS"));
     }
     if (looks < kLooks) {
-      state.SkipWithError(("no hand under way: " + ReadFile(scratch.dir / "client.err")).c_str());
+      state.SkipWithError(("no hand under way: " + client.Output()).c_str());
       break;
     }
     hwmKb = std::max(hwmKb, StatusKb(client.pid(), "VmHWM"));

@@ -1,11 +1,12 @@
 // orvl-server: the development game server. Serves tables on the network, or simulates
 // robot hands in memory with --simulate.
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <asio.hpp>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "net/accounts.h"
 #include "net/server.h"
@@ -15,34 +16,26 @@ namespace {
 
 using orvl::server::ServerOptions;
 
-bool ParseNumber(const char* s, long long min, long long max, long long& out) {
-  char* end = nullptr;
-  long long v = std::strtoll(s, &end, 10);
-  if (!s[0] || *end || v < min || v > max) return false;
-  out = v;
-  return true;
-}
-
 // A positive, finite number such as 10 or 2.5.
-bool ParseScale(const char* s, double& out) {
+bool ParseScale(const std::string& s, double& out) {
   char* end = nullptr;
-  const double v = std::strtod(s, &end);
-  if (!s[0] || *end || !(v > 0) || !std::isfinite(v)) return false;
+  const double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || *end || !(v > 0) || !std::isfinite(v)) return false;
   out = v;
   return true;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: orvl-server --port P (--accounts FILE | --demo-accounts DIR) [--bind ADDR]\n"
-               "         [--robots N] [--turn-seconds S] [--robot-tables N] [--robot-ms MS]\n"
-               "         [--start-seconds S] [--continue-seconds S] [--reconnect-seconds S]\n"
-               "         [--hands N] [--stake B] [--fee PERCENT] [--cap C] [--min-coins C]\n"
-               "         [--dice-doubling] [--wealth-multiple] [--leave-ends-game]\n"
-               "         [--timeout-limit N] [--ad-text TEXT] [--pace FPS] [--grace-ms MS]\n"
-               "         [--time-scale X] [--seed S] [--record FILE] [--verbose]\n"
-               "       orvl-server --simulate N [--seed S] [--check]\n");
-  return 2;
+// Whole numbers are decimal only: "010" is ten (not eight), "0x10" and "-1" are refused.
+// The leading zeros go, so the library's own conversion cannot read the value otherwise.
+CLI::Validator Decimal() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos)
+          return "'" + s + "' is not a whole decimal number";
+        s.erase(0, std::min(s.find_first_not_of('0'), s.size() - 1));
+        return {};
+      },
+      "", "DECIMAL");
 }
 
 int Simulate(int hands, std::uint64_t seed, bool check) {
@@ -71,60 +64,128 @@ int Simulate(int hands, std::uint64_t seed, bool check) {
 int main(int argc, char** argv) {
   ServerOptions o;
   int simulate = -1;
-  bool check = false, havePort = false;
+  bool check = false;
   std::string accountsPath, demoDir;
   auto& rules = o.room.rules;
   rules.robotDelayMs = 700;
   rules.graceMs = 2000;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    long long v = 0;
-    const bool hasArg = i + 1 < argc;
-    auto num = [&](long long min, long long max) {
-      if (!hasArg || !ParseNumber(argv[i + 1], min, max, v)) return false;
-      ++i;
-      return true;
-    };
-    auto text = [&](std::string& out) {
-      if (!hasArg) return false;
-      out = argv[++i];
-      return true;
-    };
-    bool ok = true;
-    if (a == "--simulate") ok = num(0, 100'000'000) && (simulate = static_cast<int>(v), true);
-    else if (a == "--seed") ok = num(0, INT64_MAX) && (o.seed = static_cast<std::uint64_t>(v), true);
-    else if (a == "--check") check = true;
-    else if (a == "--port") ok = num(0, 65535) && (o.port = static_cast<int>(v), havePort = true);
-    else if (a == "--bind") ok = text(o.bind);
-    else if (a == "--accounts") ok = text(accountsPath);
-    else if (a == "--demo-accounts") ok = text(demoDir);
-    else if (a == "--robots") ok = num(0, 3) && (o.robots = static_cast<int>(v), true);
-    else if (a == "--robot-tables") ok = num(0, 10000) && (o.robotTables = static_cast<int>(v), true);
-    else if (a == "--turn-seconds") ok = num(1, 15) && (rules.turnSeconds = static_cast<int>(v), true);
-    else if (a == "--robot-ms") ok = num(0, 60000) && (rules.robotDelayMs = static_cast<int>(v), true);
-    else if (a == "--grace-ms") ok = num(0, 60000) && (rules.graceMs = static_cast<int>(v), true);
-    else if (a == "--continue-seconds") ok = num(0, 3600) && (rules.continueSeconds = static_cast<int>(v), true);
-    else if (a == "--start-seconds") ok = num(0, 3600) && (o.room.startSeconds = static_cast<int>(v), true);
-    else if (a == "--reconnect-seconds") ok = num(0, 3600) && (o.room.reconnectSeconds = static_cast<int>(v), true);
-    else if (a == "--hands") ok = num(0, 1'000'000) && (o.room.hands = static_cast<int>(v), true);
-    else if (a == "--stake") ok = num(1, 1'000'000'000) && (rules.baseStake = v, true);
-    else if (a == "--fee") ok = num(0, 100) && (rules.feePercent = static_cast<int>(v), true);
-    else if (a == "--cap") ok = num(0, INT64_MAX) && (rules.cap = v, true);
-    else if (a == "--min-coins") ok = num(0, INT64_MAX) && (o.room.minCoins = v, true);
-    else if (a == "--dice-doubling") rules.diceDoubling = true;
-    else if (a == "--wealth-multiple") rules.wealthMultiple = true;
-    else if (a == "--leave-ends-game") o.room.leaveEndsGame = true;
-    else if (a == "--timeout-limit") ok = num(0, 255) && (o.timeoutLimit = static_cast<int>(v), true);
-    else if (a == "--ad-text") ok = text(o.adText) && o.adText.size() <= 100;
-    else if (a == "--pace") ok = num(0, 100000) && (o.paceFps = static_cast<int>(v), true);
-    else if (a == "--time-scale") ok = hasArg && ParseScale(argv[++i], o.timeScale);
-    else if (a == "--record") ok = text(o.recordPath);
-    else if (a == "--verbose") o.verbose = true;
-    else ok = false;
-    if (!ok) return Usage();
+
+  CLI::App app("The development game server of orvl: tables on the network with robot seats, "
+               "or robot hands simulated in memory.",
+               "orvl-server");
+  app.footer(
+      "Serving:    orvl-server --port P (--accounts FILE | --demo-accounts DIR) [options]\n"
+      "Simulating: orvl-server --simulate N [--seed S] [--check]\n"
+      "Stops on SIGINT or SIGTERM after telling every table that the game is over.");
+  // An option given twice takes its last value; help shows each default.
+  app.option_defaults()
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+      ->always_capture_default();
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string("orvl-server: ") + e.what() + "\nRun with --help for the options.\n";
+  });
+  // A whole number within [min, max] into `target`.
+  auto number = [&](const char* name, auto& target, long long min, long long max, const char* meaning,
+                    const char* group) {
+    std::string range = std::to_string(min) + "..";
+    if (max != INT64_MAX) range += std::to_string(max);
+    return app.add_option(name, target, meaning)
+        ->transform(Decimal())
+        ->check(CLI::Range(min, max).description(range))
+        ->type_name("N")
+        ->group(group);
+  };
+  const char* net = "Network";
+  const char* tables = "Tables";
+  const char* room = "Room";
+  const char* tests = "Tests";
+  const char* sim = "Simulation";
+
+  // Required unless simulating, so no default is shown.
+  auto port = number("--port", o.port, 0, 65535, "TCP port to listen on; 0 picks a free one", net)
+                  ->default_str("");
+  app.add_option("--bind", o.bind, "Address to listen on")->type_name("ADDR")->group(net);
+  auto accountsOpt = app.add_option("--accounts", accountsPath, "The accounts file")->type_name("FILE")->group(net);
+  app.add_option("--demo-accounts", demoDir,
+                 "Writes DIR/accounts.txt with demo accounts unless it exists, and uses it")
+      ->type_name("DIR")
+      ->excludes(accountsOpt)
+      ->group(net);
+  number("--pace", o.paceFps, 0, 100000,
+         "Frames a second to one client once a burst of 64 is used; 0: unpaced", net)->type_name("FPS");
+  number("--timeout-limit", o.timeoutLimit, 0, 255,
+         "Timeouts after which the client hides itself (login reply)", net);
+  app.add_option("--ad-text", o.adText,
+                 "Advertisement address of the login reply (the client opens it), at most 100 bytes")
+      ->check(CLI::Validator(
+          [](std::string& s) { return s.size() <= 100 ? std::string() : "longer than 100 bytes"; },
+          "", ""))
+      ->type_name("TEXT")
+      ->group(net);
+  app.add_flag("--verbose", o.verbose,
+               "One line on standard error for refused logins and dropped links")->group(net);
+
+  number("--robots", o.robots, 0, 3, "Robot seats per table: a table opens when 4 - N players wait", tables);
+  number("--robot-tables", o.robotTables, 0, 10000,
+         "Tables of four robots opened at start, for spectators and load", tables);
+  number("--turn-seconds", rules.turnSeconds, 1, 15, "Seconds of a turn or claim decision", tables)
+      ->type_name("S");
+  number("--robot-ms", rules.robotDelayMs, 0, 60000, "How long a robot thinks", tables)->type_name("MS");
+  number("--grace-ms", rules.graceMs, 0, 60000,
+         "Added to the server's own deadline, so a client's timer acts first", tables)->type_name("MS");
+  number("--start-seconds", o.room.startSeconds, 0, 3600,
+         "Wait before the first hand unless every player pressed start", tables)->type_name("S");
+  number("--continue-seconds", rules.continueSeconds, 0, 3600,
+         "After a hand, the next starts anyway after this", tables)->type_name("S");
+  number("--reconnect-seconds", o.room.reconnectSeconds, 0, 3600,
+         "A dropped player's seat is kept (played by the server) this long", tables)->type_name("S");
+  number("--hands", o.room.hands, 0, 1'000'000, "The game is over after N hands; 0: no limit", tables);
+  app.add_flag("--leave-ends-game", o.room.leaveEndsGame,
+               "A departure ends the game for everyone instead of a robot taking the seat")->group(tables);
+
+  number("--stake", rules.baseStake, 1, 1'000'000'000, "The room's base stake", room)->type_name("B");
+  number("--fee", rules.feePercent, 0, 100, "Percentage taken from every player's positive gain of a hand",
+         room)->type_name("PERCENT");
+  number("--cap", rules.cap, 0, INT64_MAX, "One payment is at most C after the multiples; 0: no cap", room)
+      ->type_name("C");
+  number("--min-coins", o.room.minCoins, 0, INT64_MAX,
+         "A player with fewer coins after a hand ends the game", room)->type_name("C");
+  app.add_flag("--dice-doubling", rules.diceDoubling, "Room option: dice doubling")->group(room);
+  app.add_flag("--wealth-multiple", rules.wealthMultiple, "Room option: wealth multiple")->group(room);
+
+  app.add_option("--time-scale", o.timeScale,
+                 "The tables' clock runs X times faster (X > 0); pair it with the client's ORVL_TIME_SCALE")
+      ->check(CLI::Validator(
+          [](std::string& s) {
+            double v = 0;
+            return ParseScale(s, v) ? std::string() : "'" + s + "' is not a positive number";
+          },
+          "", ""))
+      ->type_name("X")
+      ->group(tests);
+  number("--seed", o.seed, 0, INT64_MAX, "Seeds of the tables (and of the simulation)", tests)->type_name("S");
+  app.add_option("--record", o.recordPath, "Appends the match record to FILE, one line per event")
+      ->type_name("FILE")
+      ->group(tests);
+
+  number("--simulate", simulate, 0, 100'000'000, "Simulates N robot hands in memory and prints a summary", sim)
+      ->default_str("");
+  app.add_flag("--check", check, "With --simulate: checks the tiles after every step and the coins after every hand")
+      ->group(sim);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help prints and succeeds; every mistake is exit code 2.
+    return app.exit(e) == 0 ? 0 : 2;
   }
   if (simulate >= 0) return Simulate(simulate, o.seed, check);
-  if (!havePort || accountsPath.empty() == demoDir.empty()) return Usage();
+  if (!port->count() || (accountsOpt->count() == 0 && demoDir.empty())) {
+    std::fprintf(stderr,
+                 "orvl-server: --port and one of --accounts or --demo-accounts are needed "
+                 "(or --simulate N)\nRun with --help for the options.\n");
+    return 2;
+  }
 
   std::string error;
   if (!demoDir.empty()) {

@@ -1,6 +1,7 @@
 #include "qt_platform.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTime>
 #include <QUrl>
 #include <cmath>
@@ -226,6 +228,16 @@ double QtRandom::Next() { return QRandomGenerator::global()->generateDouble(); }
 
 int QtSystem::SecondsOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 1000; }
 
+std::filesystem::path QtSystem::UserFolder() {
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (base.isEmpty()) return {};
+  return std::filesystem::path(base.toStdString()) / "orvl";
+}
+
+bool QtSystem::IsWritable(const std::filesystem::path& folder) {
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
 int QtSystem::ScreenWidth() {
   auto* s = QGuiApplication::primaryScreen();
   return s ? s->size().width() : 1024;
@@ -236,8 +248,8 @@ int QtSystem::ScreenHeight() {
   return s ? s->size().height() : 768;
 }
 
-bool QtSystem::AcquireInstanceLock() {
-  lock_ = std::make_unique<QLockFile>(QString::fromStdString((folder_ / "orvl.lock").string()));
+bool QtSystem::AcquireInstanceLock(const std::filesystem::path& folder) {
+  lock_ = std::make_unique<QLockFile>(QString::fromStdString((folder / "orvl.lock").string()));
   lock_->setStaleLockTime(0);
   return lock_->tryLock(0);
 }

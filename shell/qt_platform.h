@@ -148,8 +148,12 @@ class QtSystem : public System {
   explicit QtSystem(std::filesystem::path folder) : folder_(std::move(folder)) {}
   int ScreenWidth() override;
   int ScreenHeight() override;
-  bool AcquireInstanceLock() override;
+  bool AcquireInstanceLock(const std::filesystem::path& folder) override;
   std::filesystem::path ProgramFolder() override { return folder_; }
+  // The per-user data location with orvl/ (~/.local/share/orvl).
+  std::filesystem::path UserFolder() override;
+  // What the system says for this user: root may write where the permissions say no.
+  bool IsWritable(const std::filesystem::path& folder) override;
   int SecondsOfDay() override;
 
  private:

@@ -121,7 +121,7 @@ void Chat::CreateWindows() {
 
 void Chat::LoadPhrases() {
   IniFile ini;
-  ini.INIFileName = c_.ProgramFile("chat.ini");
+  ini.INIFileName = c_.DataFile("chat.ini");
   const IniFile::Batch once(ini);
   auto read = [&](const char* section, int count) {
     std::vector<std::string> lines;

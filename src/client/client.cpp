@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/data_folder.h"
 #include "wire/gbk.h"
 
 namespace orvl {
@@ -137,6 +138,11 @@ std::filesystem::path Client::ProgramFile(std::string_view name) const {
   return ports.system.ProgramFolder() / std::filesystem::path(std::string(name));
 }
 
+std::filesystem::path Client::DataFile(std::string_view name) const {
+  if (dataFolder.empty()) return ProgramFile(name);
+  return dataFolder / std::filesystem::path(std::string(name));
+}
+
 // ---- lobby -------------------------------------------------------------------------------
 
 void Client::RestoreLobby() {
@@ -193,7 +199,7 @@ void Client::BuildLoginFrame() {
 
 void Client::ReadVideoSetting() {
   IniFile ini;
-  ini.INIFileName = ProgramFile("vidiosetting.ini");
+  ini.INIFileName = DataFile("vidiosetting.ini");
   if (std::filesystem::exists(ini.INIFileName)) {
     VideoEnabled = ParseNumber(ini.GetIniKey("vidiosetting", "vidiovalue")) != 0;
   } else {
@@ -220,7 +226,10 @@ void Client::ConnectDirect() {
 void Client::Startup(std::string_view commandLine) {
   Guard([&] {
     link.ResetRings();
-    if (!ports.system.AcquireInstanceLock()) {
+    const DataFolder data = ChooseDataFolder(ports.system);
+    dataFolder = data.folder;
+    if (!data.problem.empty()) diagnostics.Report(data.problem);
+    if (!ports.system.AcquireInstanceLock(dataFolder)) {
       ports.window.MessageBox("警告", "Orvelle游戏已经运行！");
       EndProgram(1);
     }
@@ -429,7 +438,7 @@ void Client::ResetClient() {
   st.TimeoutCount = 0;
   // The next table starts a new match: button 2 offers "start" again.
   st.FreshMatch = true;
-  BestEffort([&] { std::filesystem::remove(ProgramFile("info.qm")); });
+  BestEffort([&] { std::filesystem::remove(DataFile("info.qm")); });
   st.TableCleared = false;
   st.juNum = 0;
   ports.window.Minimize();

@@ -96,7 +96,12 @@ class Client {
   void MinimizeLobby();
   void NotifyLobby(int message);
 
+  // A file of the program folder: what the program ships, read-only once installed.
   std::filesystem::path ProgramFile(std::string_view name) const;
+  // A file the client writes and reads back (records, settings, phrases): in the program
+  // folder, or in the user's folder when start-up found the program folder read-only.
+  std::filesystem::path DataFile(std::string_view name) const;
+  std::filesystem::path dataFolder;  // chosen at start-up; empty before
 
   // Empties the table and every player record, closes the link and minimizes the window.
   void ResetClient();

@@ -133,9 +133,15 @@ class System {
   virtual ~System() = default;
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
-  // True when no other client of this program folder runs; the lock lasts for the process.
-  virtual bool AcquireInstanceLock() = 0;
+  // True when no other client keeps its files in `folder`; the lock lasts for the process.
+  virtual bool AcquireInstanceLock(const std::filesystem::path& folder) = 0;
+  // Where the program and its read-only files are; the client reads its files from here.
   virtual std::filesystem::path ProgramFolder() = 0;
+  // The user's own folder for the files the client writes, used when the program folder is
+  // read-only (an installed copy); empty when the system names none.
+  virtual std::filesystem::path UserFolder() = 0;
+  // Whether the program may create files in `folder`.
+  virtual bool IsWritable(const std::filesystem::path& folder) = 0;
   // The local time of day in seconds since midnight, for notices that tell the time.
   virtual int SecondsOfDay() = 0;
 };

@@ -32,7 +32,7 @@ bool ToNumber(const std::string& s, long long& out) {
 
 void Results::SaveHandRecord(int n) {
   IniFile ini;
-  ini.INIFileName = c_.ProgramFile("info.qm");
+  ini.INIFileName = c_.DataFile("info.qm");
   const IniFile::Batch once(ini);  // one read and one write for the whole sheet
   const std::string sec = Section(n);
   auto put = [&](const std::string& key, const std::string& value) {
@@ -59,7 +59,7 @@ void Results::LoadHandRecord(int n) {
   if (n == 0) return;
   auto& sc = c_.scene;
   IniFile ini;
-  ini.INIFileName = c_.ProgramFile("info.qm");
+  ini.INIFileName = c_.DataFile("info.qm");
   const IniFile::Batch once(ini);
   const std::string sec = Section(n);
   auto get = [&](const std::string& key) {

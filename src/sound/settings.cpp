@@ -133,7 +133,7 @@ void Sound::ToggleEffects() {
 
 void Sound::SwitchVideo(bool on) {
   IniFile ini;
-  ini.INIFileName = c_.ProgramFile("vidiosetting.ini");
+  ini.INIFileName = c_.DataFile("vidiosetting.ini");
   // Without the file the switch only brings it back, with video on as start-up writes it.
   if (!std::filesystem::exists(ini.INIFileName)) {
     ini.WriteIniKey("vidiosetting", "vidiovalue", "1");

@@ -1,42 +1,14 @@
 #pragma once
-// Real programs started from tests: output captured to files, waits bounded in time.
-#include <sys/types.h>
-
-#include <chrono>
+// Real programs started from the end-to-end tests, and the places they run in.
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
-#include <vector>
+
+#include "launch/process.h"
 
 namespace orvl::e2e {
 
-class Process {
- public:
-  Process(std::filesystem::path program, std::vector<std::string> args,
-          std::map<std::string, std::string> env = {}, std::filesystem::path workDir = {});
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  // Exit code once it has ended (a signal gives 128 + the signal), or nullopt on timeout.
-  std::optional<int> Wait(std::chrono::milliseconds timeout);
-  bool Running();
-  void Signal(int sig);
-  void Kill();
-  // Writes to the program's standard input.
-  void Write(const std::string& text);
-  std::string Output() const;  // stdout and stderr together, as written so far
-  // Waits until the output contains `text`.
-  bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  std::optional<int> status_;
-  std::filesystem::path log_;
-};
+using launch::Process;
+using launch::ReadFile;
 
 // The build's program folder layout.
 std::filesystem::path GameDir();
@@ -44,6 +16,5 @@ std::filesystem::path GameDir();
 std::filesystem::path TempDir(const std::string& tag);
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreePort();
-std::string ReadFile(const std::filesystem::path& p);
 
 }  // namespace orvl::e2e

@@ -37,7 +37,8 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
     args.push_back("--time-scale");
     args.push_back(Number(o.timeScale));
   }
-  process = std::make_unique<Process>(GameDir() / "orvl-server", std::move(args));
+  process = std::make_unique<Process>(o.program.empty() ? GameDir() / "orvl-server" : o.program,
+                                      std::move(args));
   if (!process->WaitForOutput("listening on", 20s)) return;
   std::smatch m;
   const std::string out = process->Output();

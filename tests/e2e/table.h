@@ -23,6 +23,7 @@ struct ServerOptions {
   // How long the server waits beyond a turn's seconds before it plays for a silent player,
   // on the table's clock; -1: ten real seconds, so that busy clients act first.
   int graceMs = -1;
+  std::filesystem::path program;  // empty: the build's orvl-server
 };
 
 // How a seat reaches the server: another port (a relay), a proxy, more of the environment.

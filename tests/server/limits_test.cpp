@@ -1,19 +1,16 @@
 // orvl-server at its limits, as the real program: the descriptor limit reached, one host
 // holding links without logging in, and a guesser of credentials.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <thread>
 
+#include "launch/process.h"
 #include "net_client.h"
 
 namespace orvl::server {
@@ -23,43 +20,29 @@ using namespace orvl::server::testing;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// orvl-server as a child with its own descriptor limit; `inherited` open descriptors it
-// starts with eat into that limit.
+// orvl-server with its own descriptor limit; `inherited` open descriptors it starts with
+// eat into that limit.
 class Child {
  public:
-  Child(rlim_t fdLimit, int inherited) {
+  Child(int fdLimit, int inherited) {
     dir_ = std::filesystem::temp_directory_path() / ("orvl-limits-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     std::ofstream(dir_ / "accounts.txt") << "player g1 right-one userid=1\nplayer g2 right-two userid=2\n";
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe");
-    const std::string accounts = (dir_ / "accounts.txt").string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::dup2(out[1], 2);
-      ::close(out[0]);
-      for (int i = 0; i < inherited; ++i) ::open("/dev/null", O_RDONLY);
-      rlimit r{fdLimit, fdLimit};
-      ::setrlimit(RLIMIT_NOFILE, &r);
-      ::execl(ORVL_SERVER_BINARY, ORVL_SERVER_BINARY, "--port", "0", "--accounts", accounts.c_str(),
-              "--robots", "3", "--verbose", nullptr);
-      std::_Exit(127);
-    }
-    ::close(out[1]);
-    log_ = ::fdopen(out[0], "r");
-    char line[256] = {};
-    if (std::fgets(line, sizeof line, log_)) std::sscanf(line, "orvl-server: listening on 127.0.0.1:%d", &port);
+    // The shell opens the descriptors and sets the limit, then becomes the server.
+    const std::string script = "for i in $(seq " + std::to_string(inherited) + "); do exec {f}</dev/null; done; ulimit -n " +
+                               std::to_string(fdLimit) + " && exec \"$0\" \"$@\"";
+    process_ = std::make_unique<launch::Process>(
+        "/bin/bash", std::vector<std::string>{"-c", script, ORVL_SERVER_BINARY, "--port", "0", "--accounts",
+                                              (dir_ / "accounts.txt").string(), "--robots", "3", "--verbose"});
+    if (auto p = process_->WaitForLine(std::regex("listening on [0-9.]+:([0-9]+)"), 20s)) port = std::stoi(*p);
   }
   ~Child() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    std::fclose(log_);
+    process_.reset();
     std::filesystem::remove_all(dir_);
   }
   // Seconds of processor time the server has used.
   double CpuSeconds() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(process_->pid()) + "/stat");
     std::string s((std::istreambuf_iterator<char>(stat)), {});
     std::istringstream rest(s.substr(s.rfind(')') + 2));
     std::string field;
@@ -70,21 +53,13 @@ class Child {
     }
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
   }
-  // What it wrote so far (its standard error included).
-  std::string Output() {
-    ::fcntl(::fileno(log_), F_SETFL, O_NONBLOCK);
-    char buf[4096];
-    for (ssize_t n; (n = ::read(::fileno(log_), buf, sizeof buf)) > 0;) output_.append(buf, static_cast<std::size_t>(n));
-    return output_;
-  }
+  std::string Output() const { return process_->Output(); }
 
   int port = 0;
 
  private:
   std::filesystem::path dir_;
-  pid_t pid_ = -1;
-  FILE* log_ = nullptr;
-  std::string output_;
+  std::unique_ptr<launch::Process> process_;
 };
 
 bool LogsIn(int port, const char* from, const std::string& account, const std::string& credential,

@@ -5,7 +5,6 @@
 // ORVL_LOAD_TABLES (200) and ORVL_LOAD_CLIENTS (50) size it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
+#include "launch/process.h"
 #include "net_client.h"
 
 namespace orvl::server {
@@ -47,26 +48,14 @@ TEST(ServerLoad, RobotTablesAndScriptedClients) {
     for (int i = 1; i <= clients; ++i) a << "player load" << i << " pw-load-" << i << "-x userid=" << i << "\n";
   }
 
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const std::string tablesArg = std::to_string(tables);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    ::close(out[0]);
-    ::execl(ORVL_SERVER_BINARY, ORVL_SERVER_BINARY, "--port", "0", "--bind", "127.0.0.1", "--accounts",
-            accounts.c_str(), "--robots", "3", "--robot-tables", tablesArg.c_str(), "--robot-ms", "40",
-            "--start-seconds", "0", "--continue-seconds", "1", "--pace", "0", "--verbose", nullptr);
-    std::_Exit(127);
-  }
-  ::close(out[1]);
-  FILE* log = ::fdopen(out[0], "r");
-  char line[256] = {};
-  ASSERT_TRUE(std::fgets(line, sizeof line, log));
-  unsigned port = 0;
-  ASSERT_EQ(std::sscanf(line, "orvl-server: listening on 127.0.0.1:%u", &port), 1) << line;
+  launch::Process server(ORVL_SERVER_BINARY,
+                         {"--port", "0", "--bind", "127.0.0.1", "--accounts", accounts, "--robots", "3",
+                          "--robot-tables", std::to_string(tables), "--robot-ms", "40", "--start-seconds",
+                          "0", "--continue-seconds", "1", "--pace", "0", "--verbose"});
+  const auto listening = server.WaitForLine(std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"),
+                                            std::chrono::seconds(30));
+  ASSERT_TRUE(listening) << server.Output();
+  const unsigned port = static_cast<unsigned>(std::stoul(*listening));
 
   std::vector<Result> results(static_cast<std::size_t>(clients));
   std::atomic<bool> stop{false};
@@ -114,13 +103,10 @@ TEST(ServerLoad, RobotTablesAndScriptedClients) {
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::uint64_t framesAtStop = 0;
   for (auto& r : results) framesAtStop += r.frames;  // read racily; only for the report
-  ::kill(pid, SIGTERM);
+  server.Signal(SIGTERM);
   for (auto& t : threads) t.join();
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  std::string rest;
-  while (std::fgets(line, sizeof line, log)) rest += line;
-  std::fclose(log);
+  const auto status = server.Wait(std::chrono::seconds(30));
+  const std::string rest = server.Output();
   fs::remove_all(dir);
 
   std::uint64_t frames = 0;
@@ -136,7 +122,7 @@ TEST(ServerLoad, RobotTablesAndScriptedClients) {
     EXPECT_EQ(r.serverPlayed, 0) << "the server had to play for a client that answered";
     EXPECT_GT(r.hands, 0);
   }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << rest;
+  EXPECT_EQ(status, 0) << rest;
   EXPECT_EQ(rest.find("pw-load-"), std::string::npos) << "a credential reached the log";
   EXPECT_EQ(rest.find("orvl-server: dropped "), std::string::npos) << rest;
   const double fps = static_cast<double>(framesAtStop) / elapsed;

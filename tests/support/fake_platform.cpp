@@ -95,11 +95,13 @@ FakeSystem::FakeSystem() {
   folder = std::filesystem::temp_directory_path() /
            ("orvl-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
   std::filesystem::create_directories(folder);
+  userFolder = folder.string() + "-user";
 }
 
 FakeSystem::~FakeSystem() {
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+  std::filesystem::remove_all(userFolder, ec);
 }
 
 std::string TestClient::PlayerLine(const std::string& account, int robot) {

@@ -244,14 +244,24 @@ class FakeSystem : public System {
   ~FakeSystem() override;
   int ScreenWidth() override { return width; }
   int ScreenHeight() override { return height; }
-  bool AcquireInstanceLock() override { return lockFree; }
+  bool AcquireInstanceLock(const std::filesystem::path& f) override {
+    lockedFolder = f;
+    return lockFree;
+  }
   std::filesystem::path ProgramFolder() override { return folder; }
+  std::filesystem::path UserFolder() override { return userFolder; }
+  // Only what the test says: as root, the real folders are all writable.
+  bool IsWritable(const std::filesystem::path& f) override { return f != folder || folderWritable; }
   int SecondsOfDay() override { return secondsOfDay; }
 
   int width = 1280, height = 1024;
   int secondsOfDay = 9 * 3600 + 5 * 60 + 7;
   bool lockFree = true;
+  std::filesystem::path lockedFolder;
   std::filesystem::path folder;  // a fresh temporary folder per instance
+  bool folderWritable = true;
+  // Beside it, not made yet.
+  std::filesystem::path userFolder;
 };
 
 struct FakePlatform {
