@@ -116,6 +116,8 @@ struct Fault {
   int graceMs = -1;  // the server's (see ServerOptions)
 };
 
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
 class Faults : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(Faults, MatchFinishesWithNothingLost) {
