@@ -4,6 +4,7 @@
 // installed. And the Debian package holds the same layout and names its libraries.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <regex>
