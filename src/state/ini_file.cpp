@@ -3,6 +3,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "wire/gbk.h"
@@ -130,6 +131,10 @@ void IniFile::Edit(Change change) {
 
 void IniFile::WriteIniKey(const std::string& section, const std::string& key,
                                const std::string& value) {
+  // A line break would start a line of its own: a forged key or section.
+  for (const std::string* part : {&section, &key, &value})
+    if (part->find_first_of("\r\n") != std::string::npos)
+      throw std::invalid_argument("a line break in a settings file entry");
   Edit([&](Lines& lines) {
     std::string entry = Gbk(key) + "=" + Gbk(value);
     auto sec = FindSection(lines, Gbk(section));

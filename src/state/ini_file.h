@@ -13,6 +13,7 @@ class IniFile {
   std::filesystem::path INIFileName;
 
   // Writes the value, creating the file, section or key as needed; every other line stays.
+  // Throws std::invalid_argument for a CR or LF in any of the three.
   void WriteIniKey(const std::string& section, const std::string& key, const std::string& value);
   // The value trimmed of spaces, or empty when the file, section or key is missing.
   std::string GetIniKey(const std::string& section, const std::string& key) const;

@@ -172,10 +172,20 @@ std::string Trim(std::string_view s, std::string_view chars) {
   return std::string(s.substr(b, e - b + 1));
 }
 
+namespace {
+// Received text never carries a control character on: as a line break it could forge lines
+// of a file it is stored in.
+std::string Printable(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return s;
+}
+}  // namespace
+
 std::string SingleByteText(std::span<const std::uint8_t> field) {
   std::size_t n = 0;
   while (n < field.size() && field[n] != 0) ++n;
-  return Latin1ToUtf8(field.first(n));
+  return Printable(Latin1ToUtf8(field.first(n)));
 }
 
 std::string DoubleByteAwareText(std::span<const std::uint8_t> field,
@@ -193,7 +203,7 @@ std::string DoubleByteAwareText(std::span<const std::uint8_t> field,
       }
     }
   }
-  return GbkToUtf8(raw);
+  return Printable(GbkToUtf8(raw));
 }
 
 std::string DoubleBytePairs(std::span<const std::uint8_t> field) {
@@ -202,7 +212,7 @@ std::string DoubleBytePairs(std::span<const std::uint8_t> field) {
     raw.push_back(field[i]);
     raw.push_back(field[i + 1]);
   }
-  return GbkToUtf8(raw);
+  return Printable(GbkToUtf8(raw));
 }
 
 namespace {

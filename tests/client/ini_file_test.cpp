@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <fstream>
 #include <sstream>
 
@@ -67,6 +69,15 @@ TEST_F(IniFiles, WritesKeepEveryOtherLine) {
   ini.WriteIniKey("a", "z", "3");    // new key at the end of its section, before the blank
   ini.WriteIniKey("c", "w", "中文");  // new section at the end of the file
   EXPECT_EQ(Raw(), "[a]\r\nX=9\r\nz=3\r\n\r\n[b]\r\ny=2\r\n[c]\r\nw=中文\r\n");
+}
+
+TEST_F(IniFiles, ALineBreakIsRefusedAndNothingIsWritten) {
+  Write("[a]\r\nx=1\r\n");
+  for (auto [section, key, value] : {std::tuple{"a\r\n[b]", "k", "v"}, {"a", "k\n[b]", "v"},
+                                     {"a", "k", "v\r\n[juNum:9]"}, {"a", "k", "v\rw=2"}}) {
+    EXPECT_THROW(ini.WriteIniKey(section, key, value), std::invalid_argument) << key << value;
+  }
+  EXPECT_EQ(Raw(), "[a]\r\nx=1\r\n");
 }
 
 TEST_F(IniFiles, DeletesKeysAndSections) {

@@ -60,6 +60,16 @@ TEST_F(Records, RoundTripKeepsSpacesDropsAtSignsAndShortensLists) {
   EXPECT_EQ(Elem("frmScore.State(5)").lines, Lines{"最终分：0金币"});
 }
 
+TEST_F(Records, ANameWithLineBreaksForgesNothing) {
+  // A nickname made to add a section and a key to the records file.
+  Feed(Profile({.seat = SeatOf(1), .name = "坏\r\n[juNum:9]\r\nname( 0 )=伪"}));
+  PlayedHand(0, {1, 2, 3, 4}, false, 0, {});
+  const std::string file = FileText();
+  EXPECT_NE(file.find("name( 1 )=坏  [juNum:9]  name( 0 )=伪\r\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("\n[juNum:9]"), std::string::npos) << file;
+  EXPECT_EQ(file.find("\nname( 0 )=伪"), std::string::npos) << file;
+}
+
 TEST_F(Records, DamagedFilesLoadWhatTheyCan) {
   auto& r = t->results;
   IniFile ini;

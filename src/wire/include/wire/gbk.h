@@ -35,7 +35,8 @@ int CharColumns(std::string_view oneChar);
 std::string Trim(std::string_view s, std::string_view chars = " ");
 
 // The three text encodings of frame bodies. Each stops at the first 0 byte or the end of
-// `field`; `tail` is what follows the field in the frame (a pair may reach into it).
+// `field`; `tail` is what follows the field in the frame (a pair may reach into it). Control
+// characters come out as spaces.
 std::string SingleByteText(std::span<const std::uint8_t> field);
 std::string DoubleByteAwareText(std::span<const std::uint8_t> field,
                                 std::span<const std::uint8_t> tail = {});
