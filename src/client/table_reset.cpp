@@ -19,6 +19,7 @@ void Client::ResetHandState() {
   view.ResetHandState();
   play.MayDiscard = false;
   play.WildTile = -1;
+  play.DrawFromHead = true;
   play.WinnerSeat = -1;
   play.ClearClaimRecords();
   results.ResetHand();

@@ -195,6 +195,9 @@ void WindowShell::StartOrContinue() {
 
 void WindowShell::HideKey() {
   // The window's own F1: hide and let the lobby come back.
+  auto& props = c_.props;
+  if (props.Prop_GameDllState > 0 && props.plugin)
+    c_.BestEffort([&] { props.plugin->SetKeyDown(kKeyF1); });
   c_.st.Hidden = true;
   if (hideInformation) hideInformation();
   ShowForm(c_.chat.frmChat, false);

@@ -201,6 +201,7 @@ void Dispatcher::OnGameStarts(const wire::Received& f) {
   if (c_.ports.window.IsMinimized() && !st.Hidden) {
     c_.ports.window.Restore();
     c_.MinimizeLobby();
+    c_.BestEffort([&] { c_.ports.window.BringToTop(); });
   }
   for (std::size_t v = 1; v < 4; ++v) st.PrevNames[v - 1] = st.custom[v].name;
   ReconnectKey = LE32(msg, wire::off::kReconnectKey);

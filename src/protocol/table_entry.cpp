@@ -195,6 +195,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     if (++st.OthersSeated == 3) {
       c_.ports.window.Restore();
       c_.MinimizeLobby();
+      c_.BestEffort([&] { c_.ports.window.BringToTop(); });
     }
   } else {
     return;  // not a seat code

@@ -138,6 +138,17 @@ TEST_F(Shell, WealthMultipleTellsItsValueOnlyAtAWealthTable) {
   }
 }
 
+TEST_F(Shell, TheHideButtonTellsThePluginF1) {
+  auto plugin = std::make_unique<test::RecordingVarnel>();
+  auto& keys = plugin->keys;
+  t->props.plugin = std::move(plugin);
+  t->props.Prop_GameDllState = 1;
+  Click(t->view.AnNiu[4]);
+  EXPECT_EQ(keys, std::vector<int>{kKeyF1});
+  EXPECT_TRUE(t->st.Hidden);
+  EXPECT_TRUE(t.fake.window.minimized);
+}
+
 TEST_F(Shell, RulesPageOpensWithTheSystemHandler) {
   Click(t->view.AnNiu[7]);
   ASSERT_EQ(t.fake.web.opened.size(), 1u);

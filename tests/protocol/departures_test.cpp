@@ -242,6 +242,7 @@ TEST_F(Departures, GameStartMarksDealerAndKeepsReconnectKey) {
   EXPECT_EQ(t->dispatcher.ReconnectKey, 0x01020304u);
   EXPECT_TRUE(t->dispatcher.PromptArmed);
   EXPECT_FALSE(t.fake.window.minimized);
+  EXPECT_EQ(t.fake.window.raised, 1);
 }
 
 TEST_F(Departures, GameOverShowsServerTextAndLeaves) {

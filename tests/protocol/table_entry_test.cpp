@@ -289,6 +289,7 @@ TEST_F(TableEntry, NewcomersFillFreeSeatBoxesAndTheThirdStartsTheWait) {
   EXPECT_EQ(StatusLine(0), "游戏将在15秒内开始");
   EXPECT_FALSE(t.fake.window.minimized);
   EXPECT_EQ(t.fake.lobby.minimizes.size(), 1u);
+  EXPECT_EQ(t.fake.window.raised, 1);
 }
 
 TEST_F(TableEntry, PropsSwitchedOffByProfileByte255) {

@@ -198,7 +198,7 @@ class RecordingVarnel : public Varnel {
   void InitShowEnd() override {}
   void InitShowNext(bool) override {}
   void ShowGif(int, bool) override {}
-  void SetKeyDown(int) override {}
+  void SetKeyDown(int key) override { keys.push_back(key); }
   void setbankstate(int) override {}
   bool ShowQmVideo(int, bool, int) override { return false; }
   void FixBuffPos() override {}
@@ -208,6 +208,7 @@ class RecordingVarnel : public Varnel {
   bool fail = false;
   std::vector<int> received;
   std::vector<std::pair<int, bool>> states;
+  std::vector<int> keys;  // SetKeyDown
 };
 
 class FakeProps : public PropsLoader {

@@ -23,6 +23,7 @@ void MidHand(TestClient& t) {
   v.FileDiscard(1, 50);
   t->play.CurrentDiscardImage = 50;
   t->play.WildTile = 0x25;
+  t->play.DrawFromHead = false;  // a gang waits for its replacement
   t->play.WinnerSeat = 2;
   t->st.custom[1].isDealer = -1;
   t->st.custom[1].result = 300;
@@ -66,6 +67,7 @@ TEST(TableReset, EveryTileHiddenWithoutPictureAndRecordsCleared) {
   EXPECT_EQ((*t)->st.custom[3].handY, 560);
   EXPECT_EQ((*t)->play.CurrentDiscardImage, -1);
   EXPECT_EQ((*t)->play.WildTile, -1);
+  EXPECT_TRUE((*t)->play.DrawFromHead);
   EXPECT_EQ((*t)->play.WinnerSeat, -1);
   EXPECT_FALSE((*t)->st.InHand);
   EXPECT_EQ((*t)->st.SeatNames[3], "");
