@@ -23,6 +23,7 @@
 #include "results/results.h"
 #include "protocol/dispatcher.h"
 #include "sound/sound.h"
+#include "spectator/spectator.h"
 #include "table/scene.h"
 #include "table/view.h"
 #include "client/window_shell.h"
@@ -160,6 +161,7 @@ class Client {
   Props props;
   Video video;
   Results results;
+  Spectator spectator;
   WindowShell windowShell;
 
  private:
