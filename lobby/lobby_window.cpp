@@ -72,7 +72,7 @@ LobbyWindow::LobbyWindow(LobbySettings settings) : s_(std::move(settings)) {
 
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = server_.nextPendingConnection()) {
-      client_ = s;
+      if (!FromWatcher(s)) client_ = s;
       connect(s, &QLocalSocket::readyRead, this, [this, s] {
         while (s->canReadLine()) OnLine(s, s->readLine().trimmed());
       });
