@@ -75,7 +75,7 @@ class Client {
   bool Ended() const { return waits.Ended(); }
   // The link's and the local hand's state in a few lines, for scene dumps of test runs;
   // "busy" while the hand may differ from the server's for a moment (a handler at work, a
-  // discard not yet answered).
+  // discard not yet answered), "waiting" the frames received and not yet handled.
   std::string StateDump() const;
   int ExitCode() const { return waits.EndCode(); }
 

@@ -23,6 +23,8 @@ struct ServerOptions {
   // How long the server waits beyond a turn's seconds before it plays for a silent player,
   // on the table's clock; -1: ten real seconds, so that busy clients act first.
   int graceMs = -1;
+  // How long the table waits after a hand for its players to continue, on its clock.
+  int continueSeconds = 2;
 };
 
 // How a seat reaches the server: another port (a relay), a proxy, more of the environment.
@@ -34,7 +36,8 @@ struct SeatOptions {
 
 struct Server {
   explicit Server(ServerOptions o);
-  // The secret of a demo account, from the accounts file the server wrote.
+  // The secret of a demo account (a player's or a spectator's), from the accounts file the
+  // server wrote.
   std::string Credential(const std::string& account) const;
   // The server's own record of the match (--record), as written so far.
   std::string Record() const;
@@ -44,6 +47,11 @@ struct Server {
   int port = 0;
   double timeScale = 1;
 };
+
+// A client's input script and scene in its program folder `home`: one order, and the
+// scene as the client dumps it on the order "dump".
+void OrderAt(const std::filesystem::path& home, const std::string& line);
+std::string SceneAt(const std::filesystem::path& home);
 
 struct Seat {
   Seat(const Server& server, const std::string& account, SeatOptions o = {});
