@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +22,20 @@ QString BuildCommandLine(const LobbySettings& s) {
     << s.proxyUser << s.proxyPassword << QString::number(s.robot ? 1 : 0) << s.title
     << s.caption << QString::number(s.props) << QStringLiteral("0");
   return f.join('$') + '$';
+}
+
+std::optional<WatchAccount> FindWatchAccount(const QByteArray& accountsText, const QString& userid) {
+  if (userid.isEmpty()) return std::nullopt;
+  const QByteArray wanted = "watch=" + userid.toLatin1();
+  for (const QByteArray& raw : accountsText.split('\n')) {
+    const QByteArray line = raw.simplified();  // tabs and runs of spaces become one space
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    const QList<QByteArray> f = line.split(' ');
+    if (f.size() < 4 || f[0] != "spectator") continue;
+    for (qsizetype i = 3; i < f.size(); ++i)
+      if (f[i] == wanted) return WatchAccount{QString::fromLatin1(f[1]), QString::fromLatin1(f[2])};
+  }
+  return std::nullopt;
 }
 
 LobbyWindow::LobbyWindow(LobbySettings settings) : s_(std::move(settings)) {
@@ -41,11 +59,20 @@ LobbyWindow::LobbyWindow(LobbySettings settings) : s_(std::move(settings)) {
   connect(start, &QPushButton::clicked, this, [this] { StartClient(); });
   buttons->addWidget(start);
   layout->addLayout(buttons);
+  auto* watchRow = new QHBoxLayout;
+  watchUser_ = new QLineEdit(this);
+  watchUser_->setPlaceholderText(QStringLiteral("正在游戏的玩家的用户编号"));
+  auto* watch = new QPushButton(QStringLiteral("观看"), this);
+  connect(watch, &QPushButton::clicked, this, [this] { Watch(watchUser_->text().trimmed()); });
+  connect(watchUser_, &QLineEdit::returnPressed, this, [this] { Watch(watchUser_->text().trimmed()); });
+  watchRow->addWidget(watchUser_);
+  watchRow->addWidget(watch);
+  layout->addLayout(watchRow);
   resize(620, 300);
 
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = server_.nextPendingConnection()) {
-      client_ = s;
+      if (!FromWatcher(s)) client_ = s;
       connect(s, &QLocalSocket::readyRead, this, [this, s] {
         while (s->canReadLine()) OnLine(s, s->readLine().trimmed());
       });
@@ -56,6 +83,9 @@ LobbyWindow::LobbyWindow(LobbySettings settings) : s_(std::move(settings)) {
     Log(QStringLiteral("客户端已退出 (%1)").arg(code));
     SetState(QStringLiteral("已离开"));
     if (s_.quitWithClient) QApplication::exit(code);
+  });
+  connect(&watch_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
+    Log(QStringLiteral("旁观客户端已退出 (%1)").arg(code));
   });
 }
 
@@ -77,6 +107,59 @@ void LobbyWindow::StartClient() {
   Log(QStringLiteral("启动客户端: ") + s_.client);
 }
 
+void LobbyWindow::Watch(const QString& userid) {
+  if (watch_.state() != QProcess::NotRunning) {
+    Log(QStringLiteral("已在观看中"));
+    return;
+  }
+  bool number = false;
+  userid.toULongLong(&number);
+  if (!number) {
+    Log(QStringLiteral("用户编号无效: ") + userid);
+    return;
+  }
+  QFile file(s_.watchAccounts);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Log(QStringLiteral("无法读取帐号文件: ") + s_.watchAccounts);
+    return;
+  }
+  const auto account = FindWatchAccount(file.readAll(), userid);
+  if (!account) {
+    Log(QStringLiteral("没有观看用户 %1 的旁观帐号").arg(userid));
+    return;
+  }
+  LobbySettings w = s_;
+  w.account = account->name;
+  w.credential = account->credential;
+  w.spectate = userid;
+  // A folder of its own: one program folder runs one client.
+  QDir().mkpath(s_.watchHome);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ORVL_HOME"), s_.watchHome);
+  // Test runs script the lobby's own client and read its scene: the spectator's input and
+  // scene are files of its own folder.
+  const QDir home(s_.watchHome);
+  if (env.contains(QStringLiteral("ORVL_INPUT")))
+    env.insert(QStringLiteral("ORVL_INPUT"), home.filePath(QStringLiteral("input")));
+  if (env.contains(QStringLiteral("ORVL_SCENE_DUMP")))
+    env.insert(QStringLiteral("ORVL_SCENE_DUMP"), home.filePath(QStringLiteral("scene.txt")));
+  watch_.setProcessEnvironment(env);
+  watch_.setProcessChannelMode(QProcess::ForwardedChannels);
+  watch_.start(s_.client, {BuildCommandLine(w)});
+  Log(QStringLiteral("启动旁观客户端: 用户 %1, 帐号 %2").arg(userid, account->name));
+}
+
+// The spectator client finds the lobby under the default title too; its lines must not take
+// the lobby's orders away from the player's client.
+bool LobbyWindow::FromWatcher(QLocalSocket* from) const {
+  if (!from || watch_.state() == QProcess::NotRunning) return false;
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(static_cast<int>(from->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+    return false;
+  return peer.pid == watch_.processId();
+}
+
 void LobbyWindow::Send(int message) {
   if (!client_) {
     Log(QStringLiteral("客户端未连接"));
@@ -88,6 +171,10 @@ void LobbyWindow::Send(int message) {
 }
 
 void LobbyWindow::OnLine(QLocalSocket* from, const QByteArray& line) {
+  if (FromWatcher(from)) {
+    if (line.startsWith("POST ")) Log(QStringLiteral("旁观客户端 ← %1").arg(line.mid(5).toInt()));
+    return;
+  }
   client_ = from;
   if (line == "RESTORE") {
     Log(QStringLiteral("客户端交还大厅窗口"));
@@ -144,6 +231,8 @@ void LobbyWindow::ReadOrders() {
         Quit();
       } else if (order == "start") {
         StartClient();
+      } else if (order.startsWith("watch ")) {
+        Watch(QString::fromLatin1(order.mid(6).trimmed()));
       } else if (bool ok = false; order.toInt(&ok), ok) {
         Send(order.toInt());
       }
@@ -152,10 +241,11 @@ void LobbyWindow::ReadOrders() {
 }
 
 void LobbyWindow::Quit() {
-  // The client goes first, in order, so that nothing is left behind.
-  if (process_.state() != QProcess::NotRunning) {
-    process_.terminate();
-    if (!process_.waitForFinished(15000)) process_.kill();
+  // The clients go first, in order, so that nothing is left behind.
+  for (QProcess* p : {&watch_, &process_}) {
+    if (p->state() == QProcess::NotRunning) continue;
+    p->terminate();
+    if (!p->waitForFinished(15000)) p->kill();
   }
   QApplication::exit(0);
 }

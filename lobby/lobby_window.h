@@ -2,6 +2,7 @@
 // The lobby stand-in: owns the lobby channel under a title, starts the client with its
 // command line, shows what the client reports and can send it the lobby's orders.
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -9,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 struct LobbySettings {
   QString title = QStringLiteral("Quelmhall");
@@ -22,6 +24,10 @@ struct LobbySettings {
   int props = 0;
   QString spectate;  // user number to watch; empty for a player
   QString client;    // path of the orvl executable
+  // The server's accounts file: its spectator lines name whom each account watches, so a
+  // watch order finds the account that watches the user number asked for.
+  QString watchAccounts;
+  QString watchHome;  // program folder of the spectator client the lobby starts
   bool quitWithClient = false;
   bool hidden = false;  // never shown, even when the client gives the lobby its window back
 };
@@ -29,18 +35,28 @@ struct LobbySettings {
 // The client's '$' command line from the settings.
 QString BuildCommandLine(const LobbySettings& s);
 
+struct WatchAccount {
+  QString name, credential;
+};
+// The spectator account of an accounts file's text that watches `userid`, if there is one.
+std::optional<WatchAccount> FindWatchAccount(const QByteArray& accountsText, const QString& userid);
+
 class LobbyWindow : public QWidget {
  public:
   explicit LobbyWindow(LobbySettings settings);
   bool Listen();
   void StartClient();
-  // Orders typed on standard input, one per line: a message number, "start" or "quit".
+  // Orders typed on standard input, one per line: a message number, "start", "watch USERID"
+  // or "quit".
   void ReadOrders();
+  // Starts a spectator client of the player with that user number, beside the lobby's own.
+  void Watch(const QString& userid);
   // Ends the client in order, then the lobby.
   void Quit();
 
  private:
   void OnLine(QLocalSocket* from, const QByteArray& line);
+  bool FromWatcher(QLocalSocket* from) const;
   void Send(int message);
   void Log(const QString& text);
   void SetState(const QString& state);
@@ -49,6 +65,8 @@ class LobbyWindow : public QWidget {
   QLocalServer server_;
   QPointer<QLocalSocket> client_;
   QProcess process_;
+  QProcess watch_;
+  QLineEdit* watchUser_ = nullptr;
   QLabel* state_;
   QListWidget* log_;
   int loginTries_ = 0;

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 
 #include "lobby_window.h"
 
@@ -28,13 +29,22 @@ int main(int argc, char** argv) {
                        "name");
   auto spectate = opt("spectate", "User number to watch");
   auto client = opt("client", "Path of the orvl executable", "path");
+  auto watchAccounts = opt("watch-accounts",
+                           "Accounts file whose spectator lines the watch order uses "
+                           "(default: accounts.txt beside the program folder)",
+                           "file");
+  auto watchHome = opt("watch-home",
+                       "Program folder of the spectator client the lobby starts "
+                       "(default: the program folder's name followed by -watch)",
+                       "dir");
   QCommandLineOption robot(QStringLiteral("robot"), QStringLiteral("Client plays by itself"));
   QCommandLineOption noStart(QStringLiteral("no-start"), QStringLiteral("Do not start the client"));
   QCommandLineOption quit(QStringLiteral("quit-with-client"),
                           QStringLiteral("End when the client ends"));
   QCommandLineOption hidden(QStringLiteral("hidden"), QStringLiteral("Do not show the window"));
   QCommandLineOption orders(QStringLiteral("orders"),
-                            QStringLiteral("Read orders (message numbers) from standard input"));
+                            QStringLiteral("Read orders from standard input: message numbers, "
+                                           "start, watch USERID, quit"));
   p.addOption(orders);
   p.addOption(robot);
   p.addOption(noStart);
@@ -65,6 +75,12 @@ int main(int argc, char** argv) {
   s.spectate = p.value(spectate);
   s.client = p.isSet(client) ? p.value(client)
                              : QDir(QCoreApplication::applicationDirPath()).filePath("orvl/orvl");
+  const QString home =
+      qEnvironmentVariable("ORVL_HOME", QFileInfo(s.client).absolutePath());
+  s.watchAccounts = p.isSet(watchAccounts) ? p.value(watchAccounts)
+                                           : QDir(home).filePath(QStringLiteral("../accounts.txt"));
+  s.watchHome = p.isSet(watchHome) ? p.value(watchHome)
+                                   : QDir::cleanPath(home) + QStringLiteral("-watch");
   s.quitWithClient = p.isSet(quit);
   s.hidden = p.isSet(hidden);
 

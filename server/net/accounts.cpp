@@ -161,6 +161,8 @@ std::string WriteDemoAccounts(const std::string& dir, std::string* error) {
         << " location=本地\n";
   out << "spectator watch1 " << secret() << " watch=1001\n";
   out << "spectator watch2 " << secret() << " watch=1002\n";
+  // The first robot the server makes: a seat of the demo's table, or of the first robot table.
+  out << "spectator watch3 " << secret() << " watch=900001\n";
   std::ofstream f(path, std::ios::binary);
   f << out.str();
   if (!f) {

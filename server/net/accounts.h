@@ -42,7 +42,7 @@ class Accounts {
 // Equal byte strings, in time that depends only on the lengths.
 bool SameSecret(std::string_view a, std::string_view b);
 
-// Writes a demo accounts file into `dir` unless one is there (players demo1..demo8, two
+// Writes a demo accounts file into `dir` unless one is there (players demo1..demo8, three
 // spectators) and returns its path; empty with `error` set on failure.
 std::string WriteDemoAccounts(const std::string& dir, std::string* error);
 

@@ -330,8 +330,10 @@ void Room::Watch(Peer* p, int seat, std::int64_t nowMs) {
     return;
   }
   watchers_.push_back({p, seat, false});
-  if (table_->InHand()) EnterWatchers();
+  if (WatchersMayEnter()) EnterWatchers();
 }
+
+bool Room::WatchersMayEnter() const { return table_->CurrentPhase() == Phase::Turn; }
 
 void Room::EnterWatchers() {
   for (auto& w : watchers_) {
@@ -375,7 +377,7 @@ void Room::Flush() {
   }
   if (closed_) return;
   if (!table_->InHand() && !pendingLeft_.empty()) AnnounceDepartures();
-  if (table_->InHand()) EnterWatchers();
+  if (WatchersMayEnter()) EnterWatchers();
 }
 
 void Room::AfterHand() {
@@ -420,6 +422,9 @@ void Room::Depart(int s) {
   }
   ReplaceByRobot(s);
   if (std::none_of(seats_.begin(), seats_.end(), [](const Seat& o) { return o.human; })) {
+    // The table closes with its last player: its spectators hear who left before the link goes.
+    for (auto& w : watchers_)
+      if (w.entered) w.peer->Deliver(MakePlayerLeft(name, false));
     Close();
     return;
   }

@@ -69,7 +69,8 @@ class Room {
   bool Seats(const Account& a) const;
   // The account gives up its seat here (it logged in afresh elsewhere).
   void Forfeit(const Account& a);
-  // A spectator of `seat`; it enters at the next moment a hand is in progress.
+  // A spectator of `seat`; it enters at the next turn of a hand (never while a discard or an
+  // added tile waits for claims: its snapshot would hold that tile nowhere).
   void Watch(Peer* p, int seat, std::int64_t nowMs);
   // Moves the clock on: robots, timeouts, the first hand, expired reconnection waits.
   void Tick(std::int64_t nowMs);
@@ -118,6 +119,7 @@ class Room {
   void SendEntry(int s, bool newcomers);
   Profile ProfileFor(int k) const;
   void EnterWatchers();
+  bool WatchersMayEnter() const;
   void Flush();
   void AfterHand();
   void StartFirstHand();

@@ -22,6 +22,7 @@ Client::Client(Ports p)
       props(link, diagnostics),
       video({p.video, st, VideoEnabled, params.LoginName, diagnostics}),
       results(*this),
+      spectator(*this),
       windowShell(*this) {
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };
   view.notifyLobby = [this](int message) { NotifyLobby(message); };

@@ -23,6 +23,7 @@
 #include "results/results.h"
 #include "protocol/dispatcher.h"
 #include "sound/sound.h"
+#include "spectator/spectator.h"
 #include "table/scene.h"
 #include "table/view.h"
 #include "client/window_shell.h"
@@ -76,7 +77,7 @@ class Client {
   bool Ended() const { return waits.Ended(); }
   // The link's and the local hand's state in a few lines, for scene dumps of test runs;
   // "busy" while the hand may differ from the server's for a moment (a handler at work, a
-  // discard not yet answered).
+  // discard not yet answered), "waiting" the frames received and not yet handled.
   std::string StateDump() const;
   int ExitCode() const { return waits.EndCode(); }
 
@@ -167,6 +168,7 @@ class Client {
   Props props;
   Video video;
   Results results;
+  Spectator spectator;
   WindowShell windowShell;
 
  private:

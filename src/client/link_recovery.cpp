@@ -92,7 +92,9 @@ std::string Client::StateDump() const {
   std::sort(codes.begin(), codes.end());
   std::string out = "link tag=" + std::to_string(link.LinkTag[0] | link.LinkTag[1] << 8) +
                     " frames=" + std::to_string(link.TaggedFrames) +
-                    " busy=" + std::to_string(dispatcher.Busy() || play.DiscardUnanswered() ? 1 : 0) + "\nhand concealed=";
+                    " busy=" + std::to_string(dispatcher.Busy() || play.DiscardUnanswered() ? 1 : 0) +
+                    " waiting=" + std::to_string(link.RecvRing.Waiting() / wire::kFrameSize) +
+                    "\nhand concealed=";
   for (std::size_t i = 0; i < codes.size(); ++i)
     out += (i ? "," : "") + std::to_string(codes[i]);
   return out + "\n";

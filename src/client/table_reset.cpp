@@ -23,6 +23,7 @@ void Client::ResetHandState() {
   play.WinnerSeat = -1;
   play.ClearClaimRecords();
   results.ResetHand();
+  spectator.ResetHand();
 }
 
 void Client::ResetForNextHand() {

@@ -21,20 +21,6 @@ void SetMeldSize(table::TableView& view, int v) {
   view.TileH.at(i) = view.Scaled(kH[i]);
 }
 
-// Where meld slot n of seat m lies, in the seat's current tile size.
-table::Rect MeldRect(Client& c, int m, int n) {
-  const auto& p = c.st.custom.at(static_cast<std::size_t>(m));
-  const double s = c.view.s();
-  const int w = c.view.TileW.at(static_cast<std::size_t>(m)), h = c.view.TileH.at(static_cast<std::size_t>(m));
-  using table::Round;
-  switch (m) {
-    case 0: return {Round(p.handX + (n + 1) * (w - 2 * s)), Round(p.handY + 29 * s), w, h};
-    case 1: return {Round(p.handX - 5 * s * n), Round(p.handY + n * (h - 17 * s)), w, h};
-    case 2: return {p.handX - w * n, p.handY, w, h};
-    default: return {Round(p.handX - 5 * s * n - 10 * s), Round(p.handY - n * (h - 17 * s)), w, h};
-  }
-}
-
 enum class Z { Front, Keep, Back };
 // Meld tiles: the near seats in front, the opposite seat as it was, the right seat behind.
 constexpr Z kMeldZ[4] = {Z::Front, Z::Front, Z::Keep, Z::Back};
@@ -62,6 +48,19 @@ std::int16_t* Seen(TileCounts& counts, int value) {
 }
 
 }  // namespace
+
+table::Rect Play::MeldRect(int m, int n) const {
+  const auto& p = c_.st.custom.at(static_cast<std::size_t>(m));
+  const double s = c_.view.s();
+  const int w = c_.view.TileW.at(static_cast<std::size_t>(m)), h = c_.view.TileH.at(static_cast<std::size_t>(m));
+  using table::Round;
+  switch (m) {
+    case 0: return {Round(p.handX + (n + 1) * (w - 2 * s)), Round(p.handY + 29 * s), w, h};
+    case 1: return {Round(p.handX - 5 * s * n), Round(p.handY + n * (h - 17 * s)), w, h};
+    case 2: return {p.handX - w * n, p.handY, w, h};
+    default: return {Round(p.handX - 5 * s * n - 10 * s), Round(p.handY - n * (h - 17 * s)), w, h};
+  }
+}
 
 void Play::CountClaimTiles(const wire::Received& f) {
   const int sub = f.value[0] & 0xFF;
@@ -146,11 +145,10 @@ void Play::OnClaim(const wire::Received& f) {
   });
 }
 
-void Play::AnnounceClaim(int m, int sub, TileCode t3) {
+void Play::PlaceClaimBubble(int m) {
   auto& view = c_.view;
   auto& sc = c_.scene;
-  const auto k = static_cast<std::size_t>(m - 1);
-  const auto bubble = view.Speak.at(k);
+  const auto bubble = view.Speak.at(static_cast<std::size_t>(m - 1));
   if (m == 1) {
     sc.Move(bubble, view.Scaled(8), view.Scaled(280));
   } else if (m == 2) {
@@ -162,6 +160,17 @@ void Play::AnnounceClaim(int m, int sub, TileCode t3) {
   }
   sc.Show(bubble);
   sc.BringToFront(bubble);
+  const auto b = sc[bubble].rect;
+  sc.Move(view.Words, table::Round(b.x + 0.17 * b.w), table::Round(b.y + 0.24 * b.h));
+  sc.Show(view.Words);
+  sc.BringToFront(view.Words);
+}
+
+void Play::AnnounceClaim(int m, int sub, TileCode t3) {
+  auto& view = c_.view;
+  auto& sc = c_.scene;
+  const auto k = static_cast<std::size_t>(m - 1);
+  PlaceClaimBubble(m);
 
   int word = -1;
   const char* tail = "03.wav";
@@ -174,15 +183,10 @@ void Play::AnnounceClaim(int m, int sub, TileCode t3) {
     case kHu: word = 7, tail = "09.wav"; break;
     default: break;
   }
-  const auto b = sc[bubble].rect;
-  sc.Move(view.Words, table::Round(b.x + 0.17 * b.w), table::Round(b.y + 0.24 * b.h));
-  if (word >= 0) {
+  if (word >= 0)
     view.LoadResourceImage(table::ImageIds::At(view.ids.WordsIds, word), view.Words);
-    sc.Show(view.Words);
-    sc.BringToFront(view.Words);
-  } else {
+  else
     sc.Hide(view.Words);  // an unknown claim has a bubble but no word
-  }
   if (word >= 0) c_.sound.PlayVoice(c_.sound.VoiceFile(m, tail));
   c_.view.BubbleShown.Set();
   for (std::size_t j = 0; j < 3; ++j)
@@ -210,7 +214,7 @@ void Play::OtherChiPeng(int m, bool peng, const std::array<TileCode, 3>& t) {
     const int slot = me - 2 + k;
     const bool down = peng && LastDiscarder == (m + 1 + k) % 4;
     const int sprite = down ? kMeldBack[m] : table::FaceSprite(m, t.at(static_cast<std::size_t>(k)));
-    Lay(c_, Slot(p, slot).image, sprite, MeldRect(c_, m, slot), kMeldZ[m]);
+    Lay(c_, Slot(p, slot).image, sprite, MeldRect(m, slot), kMeldZ[m]);
   }
   p.meldEnd = static_cast<std::int16_t>(me + 3);
 
@@ -251,11 +255,11 @@ void Play::OtherGang(int m, bool concealed, TileCode t1) {
   for (int k = 0; k < 3; ++k) {
     const int slot = me - 2 + k;
     const bool down = concealed || LastDiscarder == (m + 1 + k) % 4;
-    Lay(c_, Slot(p, slot).image, down ? kMeldBack[m] : table::FaceSprite(m, t1), MeldRect(c_, m, slot),
+    Lay(c_, Slot(p, slot).image, down ? kMeldBack[m] : table::FaceSprite(m, t1), MeldRect(m, slot),
         kMeldZ[m]);
   }
   // The fourth tile lies face up on the middle one.
-  auto r = MeldRect(c_, m, me - 1);
+  auto r = MeldRect(m, me - 1);
   if (m == 2) {
     r.x = p.handX - view.TileW[2] * (me - 1);
     r.y = table::Round(p.handY - 16 * view.s());
@@ -292,7 +296,7 @@ void Play::SingleGangTile(int m, TileCode t3, int image) {
       if (Slot(p, k).state == SlotState::PengMeld && CodeAt(p, k) == t3) target = k;
     if (target >= 0) {
       if (Slot(p, target + 1).state == SlotState::PengMeld && CodeAt(p, target + 1) == t3) ++target;
-      const auto on = MeldRect(c_, m, target);
+      const auto on = MeldRect(m, target);
       r.x = on.x;
       r.y = m == 2 ? Round(p.handY - 18 * s) : Round(on.y - 17 * s);
     } else {
@@ -339,13 +343,13 @@ void Play::LocalClaim(int sub, const std::array<TileCode, 3>& t) {
   auto triple = [&](auto sprite) {
     for (int k = 0; k < 3; ++k) {
       const int slot = mend - 2 + k;
-      Lay(c_, Slot(me, slot).image, sprite(k), MeldRect(c_, 0, slot), Z::Front);
+      Lay(c_, Slot(me, slot).image, sprite(k), MeldRect(0, slot), Z::Front);
     }
   };
   auto faceOrDown = [&](int k) { return LastDiscarder == (1 + k) % 4 ? kMeldBack[0] : table::FaceSprite(0, t[0]); };
   // A gang's fourth tile lies on the middle tile of the triple.
   auto fourthOnMiddle = [&](int image) {
-    auto r = MeldRect(c_, 0, mend - 1);
+    auto r = MeldRect(0, mend - 1);
     Lay(c_, image, table::FaceSprite(0, t[0]), {r.x + 1, Round(me.handY + 11 * s), view.TileW[0] - 2, view.TileH[0]},
         Z::Front);
   };
@@ -421,7 +425,7 @@ void Play::LocalClaim(int sub, const std::array<TileCode, 3>& t) {
           if (Slot(me, k).state == SlotState::PengMeld && CodeAt(me, k) == t[2]) target = k;
         if (target >= 0) {
           if (Slot(me, target + 1).state == SlotState::PengMeld && CodeAt(me, target + 1) == t[2]) ++target;
-          r = {MeldRect(c_, 0, target).x + 1, Round(me.handY + 11 * s), view.TileW[0] - 2, view.TileH[0]};
+          r = {MeldRect(0, target).x + 1, Round(me.handY + 11 * s), view.TileW[0] - 2, view.TileH[0]};
         } else {
           const int col = me.wildGangs;
           r.x = Round(me.handX + view.TileW[0] - 2 * s);

@@ -210,11 +210,13 @@ void Play::OnDiscard(const wire::Received& f) {
 void Play::BlinkStep() {
   auto& sc = c_.scene;
   auto image = [&](int i) { return c_.view.TileImage(i); };
+  // A tile whose blink ended hidden just as a newer discard took its place is shown again,
+  // whether or not the newer one blinks.
+  if (PrevBlinkImage >= 0 && PrevBlinkImage != CurrentDiscardImage &&
+      image(PrevBlinkImage) != table::kNoElem)
+    sc.Show(image(PrevBlinkImage));
   if (BlinkCount > 0) {
     --BlinkCount;
-    if (PrevBlinkImage >= 0 && PrevBlinkImage != CurrentDiscardImage &&
-        image(PrevBlinkImage) != table::kNoElem)
-      sc.Show(image(PrevBlinkImage));
     if (CurrentDiscardImage >= 0 && image(CurrentDiscardImage) != table::kNoElem) {
       auto id = image(CurrentDiscardImage);
       sc.Show(id, !sc[id].visible);

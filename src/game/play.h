@@ -9,6 +9,7 @@
 #include "platform/pump_task.h"
 #include "wire/frame.h"
 #include "game/tiles.h"
+#include "table/scene.h"
 
 namespace orvl {
 class Client;
@@ -106,6 +107,10 @@ class Play {
   // ---- claims announced ----
   // The tiles instruction 7 makes visible, counted for players and spectators alike.
   void CountClaimTiles(const wire::Received& f);
+  // The claim bubble by seat m (1..3) and the claim word on it, both shown in front.
+  void PlaceClaimBubble(int m);
+  // Where meld slot n of seat m lies on the player side, in the seat's current tile size.
+  table::Rect MeldRect(int m, int n) const;
   struct HiddenGang {
     int image = -1;  // -1 once turned over
     TileCode code = 0;

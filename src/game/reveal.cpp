@@ -65,6 +65,8 @@ void Play::OnRevealTiles(const wire::Received& f) {
         if (e == table::kNoElem) continue;
         if (st.IsSpectator) {
           const auto r = sc[e].rect;
+          // The row was face down: every tile turns up, moved by the sort or not.
+          view.SetTileSprite(slot.image, table::FaceSprite(4, static_cast<TileCode>(slot.code)));
           sc.Place(e, {r.x, r.y, view.TileW[0], view.TileH[0]});
         } else {
           view.SetTileSprite(slot.image, table::FaceSprite(0, static_cast<TileCode>(slot.code)));

@@ -34,7 +34,9 @@ void Play::OnTurnNotice(const wire::Received& f) {
   const int turnSeconds = f.bytes.at(100);
   auto rect = [&](table::ElemId e) { return sc[e].rect; };
 
-  if ((f.seat & 15) != (st.custom[0].seat & 15)) {
+  // A spectator follows every turn, the watched player's too, as another player's: it never
+  // arms the panel, may not discard and its clock plays nothing when it runs out.
+  if (st.IsSpectator || (f.seat & 15) != (st.custom[0].seat & 15)) {
     const int v = st.ViewSeat(f.seat);
     TurnCountdown = st.Hidden ? 1 : turnSeconds;
     MyTurn = false;
@@ -46,6 +48,9 @@ void Play::OnTurnNotice(const wire::Received& f) {
     } else if (v == 3) {
       const auto q = rect(view.Quelm);
       ShowTimer(q.x, q.y + q.h);
+    } else if (st.IsSpectator) {
+      const auto w = rect(view.Imgwealth);
+      ShowTimer(w.x, w.y + view.Scaled(200));
     } else {
       ShowTimer(rect(view.Time_Img).x, rect(view.Time_Img).y);
     }

@@ -221,6 +221,7 @@ void Dispatcher::OnPlayersLeft(const wire::Received& f) {
   st.InHand = false;
   st.GameOverShown = true;
   if (i == 0) {
+    EndIfSpectator();
     route::PropsShutdown(c_);
     c_.ports.socket.Close();
     c_.EndProgram(0);
@@ -299,7 +300,10 @@ void Dispatcher::OnPlayerLeft(const wire::Received& f) {
   // The server sends the first character one code too high when byte 8 says so.
   if (m[8] == 1 && m[16] != 0) --m[16];
   const std::string name = text::SingleByteText(std::span<const std::uint8_t>(m).subspan(16, 16));
-  if (!name.empty() && name == st.custom[0].name) c_.EndProgram(0);
+  if (!name.empty() && name == st.custom[0].name) {
+    EndIfSpectator();  // the watched player left: the watch ends with its notice
+    c_.EndProgram(0);
+  }
 
   for (int k = 1; k <= 3; ++k) {
     const auto kk = static_cast<std::size_t>(k);

@@ -1,5 +1,7 @@
 #include "protocol/routes.h"
 
+#include <array>
+
 #include "client/client.h"
 
 namespace orvl::route {
@@ -28,13 +30,32 @@ void OnChatOrProps(Client& c, const wire::Received& f) {
 
 void OnReconnectReply(Client& c, const wire::Received& f) { c.OnReconnectReply(f); }
 
-void OnSpectatorSnapshot(Client&, const wire::Received&) {}
-void OnSpectatorHand(Client&, const wire::Received&) {}
-void MirrorDealBatch(Client&, const wire::Received&) {}
-void MirrorDiscard(Client&, const wire::Received&) {}
-void MirrorSingleTile(Client&, const wire::Received&) {}
-void MirrorClaim(Client&, const wire::Received&) {}
-void SpectatorEntry(Client&) {}
+void OnSpectatorSnapshot(Client& c, const wire::Received& f) { c.spectator.OnSnapshot(f); }
+void OnSpectatorHand(Client& c, const wire::Received& f) { c.spectator.OnHeader(f); }
+
+void MirrorDealBatch(Client& c, const wire::Received& f) {
+  c.sound.PlaySound("qupai.wav");
+  std::array<TileCode, 12> tiles{};
+  for (std::size_t k = 0; k < tiles.size(); ++k) tiles.at(k) = f.bytes.at(wire::off::kBody + k);
+  c.spectator.OnSpectatorTiles(f.seat, tiles);
+}
+
+void MirrorDiscard(Client& c, const wire::Received& f) {
+  c.sound.PlaySound("dapai.wav");
+  c.spectator.OnSpectatorDiscard(f.seat, static_cast<TileCode>(f.value[3] & 0xFF));
+}
+
+void MirrorSingleTile(Client& c, const wire::Received& f) {
+  const std::array<TileCode, 1> tile{static_cast<TileCode>(f.value[3] & 0xFF)};
+  c.spectator.OnSpectatorTiles(f.seat, tile);
+}
+
+void MirrorClaim(Client& c, const wire::Received& f) {
+  auto tile = [&](int k) { return static_cast<TileCode>(f.value.at(static_cast<std::size_t>(k)) & 0xFF); };
+  c.spectator.OnSpectatorClaim(f.value[0] & 0xFF, f.seat, tile(1), tile(2), tile(3));
+}
+
+void SpectatorEntry(Client& c) { c.spectator.SeatWatchedTable(); }
 
 void VideoRequestStep(Client&) {}
 void VideoNewHand(Client&) {}

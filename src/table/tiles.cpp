@@ -216,6 +216,7 @@ void TableView::SpectatorDiscard(int v, int image, bool enlargeFirst) {
   }
   FileDiscard(v, image);
   SetHandSize(v);
+  if (v == 2) TileW[2] = Scaled(37);  // the opposite seat's row is a little wider after a discard
   --c_.st.custom[Seat(v)].sum;
 }
 

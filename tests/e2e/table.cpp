@@ -31,8 +31,9 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
   std::vector<std::string> args{"--port", "0", "--demo-accounts", dir.string(), "--robots",
                                 std::to_string(o.robots), "--robot-ms", "400", "--turn-seconds",
                                 "2", "--grace-ms", std::to_string(graceMs), "--start-seconds", "1",
-                                "--continue-seconds", "2", "--hands", std::to_string(o.hands),
-                                "--record", (dir / "record.txt").string()};
+                                "--continue-seconds", std::to_string(o.continueSeconds),
+                                "--hands", std::to_string(o.hands), "--record",
+                                (dir / "record.txt").string()};
   if (o.timeScale != 1) {
     args.push_back("--time-scale");
     args.push_back(Number(o.timeScale));
@@ -49,7 +50,8 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
 std::string Server::Credential(const std::string& account) const {
   std::smatch m;
   const std::string all = ReadFile(dir / "accounts.txt");
-  if (std::regex_search(all, m, std::regex("player " + account + " ([0-9a-f]+)"))) return m[1];
+  const std::regex line("(?:player|spectator) " + account + " ([0-9a-f]+)");
+  if (std::regex_search(all, m, line)) return m[1];
   return {};
 }
 
@@ -88,7 +90,7 @@ int Seat::HandsRecorded() const {
   return n;
 }
 
-void Seat::Order(const std::string& line) {
+void OrderAt(const std::filesystem::path& home, const std::string& line) {
   // The client holds the pipe open once it runs; until then there is nobody to read.
   const auto end = std::chrono::steady_clock::now() + 30s;
   int fd = -1;
@@ -101,15 +103,19 @@ void Seat::Order(const std::string& line) {
   ::close(fd);
 }
 
-std::string Seat::Scene() {
+std::string SceneAt(const std::filesystem::path& home) {
   const auto file = home / "scene.txt";
   std::filesystem::remove(file);
-  Order("dump");
+  OrderAt(home, "dump");
   const auto end = std::chrono::steady_clock::now() + 10s;
   while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(20ms);
   return ReadFile(file);
 }
+
+void Seat::Order(const std::string& line) { OrderAt(home, line); }
+
+std::string Seat::Scene() { return SceneAt(home); }
 
 std::string Seat::WaitForScene(const std::string& text, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;

@@ -24,6 +24,8 @@ struct ServerOptions {
   // on the table's clock; -1: ten real seconds, so that busy clients act first.
   int graceMs = -1;
   std::filesystem::path program;  // empty: the build's orvl-server
+  // How long the table waits after a hand for its players to continue, on its clock.
+  int continueSeconds = 2;
 };
 
 // How a seat reaches the server: another port (a relay), a proxy, more of the environment.
@@ -35,7 +37,8 @@ struct SeatOptions {
 
 struct Server {
   explicit Server(ServerOptions o);
-  // The secret of a demo account, from the accounts file the server wrote.
+  // The secret of a demo account (a player's or a spectator's), from the accounts file the
+  // server wrote.
   std::string Credential(const std::string& account) const;
   // The server's own record of the match (--record), as written so far.
   std::string Record() const;
@@ -45,6 +48,11 @@ struct Server {
   int port = 0;
   double timeScale = 1;
 };
+
+// A client's input script and scene in its program folder `home`: one order, and the
+// scene as the client dumps it on the order "dump".
+void OrderAt(const std::filesystem::path& home, const std::string& line);
+std::string SceneAt(const std::filesystem::path& home);
 
 struct Seat {
   Seat(const Server& server, const std::string& account, SeatOptions o = {});

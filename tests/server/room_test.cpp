@@ -2,8 +2,12 @@
 // reconnection from a tag.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 #include "net/accounts.h"
 #include "net/room.h"
+#include "rules/wall.h"
 #include "net_client.h"
 
 namespace orvl::server {
@@ -158,6 +162,59 @@ TEST(RoomTags, SpectatorsGetNoTags) {
   t.room.Tick(60'000);
   ASSERT_GT(watcher.live.size(), 20u);
   for (const Frame& f : watcher.live) ASSERT_EQ(TagOf(f), 0);
+}
+
+// Tiles out of the wall by a spectator's snapshots (entries and discards), and by their
+// front and back counts read with the client's arithmetic: equal when no tile is in flight.
+std::pair<int, int> SnapshotTiles(const std::vector<Frame>& entry) {
+  int placed = 0;
+  for (std::size_t i = 5; i < 9; ++i) {
+    const Frame& snap = entry.at(i);
+    placed += snap[7];
+    for (std::size_t e = 16; e < 64; e += 2) placed += (snap[e] >> 4) == 1 || (snap[e] >> 4) == 2;
+  }
+  const int front = V(entry.at(5), 1), back = V(entry.at(5), 3);
+  const int end = (134 + back + ((135 - back) % 2 ? -3 : 1) + kTiles) % kTiles;
+  int fromBack = 0;
+  for (int q = 134; q != end && fromBack < kTiles; q = NextBack(q)) ++fromBack;
+  return {placed, front + fromBack};
+}
+
+TEST(RoomSpectators, EnterOnATurnWithEveryTileInTheirSnapshot) {
+  OneHuman t;
+  std::vector<std::unique_ptr<FakePeer>> watchers;
+  int duringClaims = 0;
+  for (int step = 0; step < 20000 && duringClaims < 3; ++step) {
+    if (t.room.Engine().CurrentPhase() == Phase::Claims) {
+      watchers.push_back(std::make_unique<FakePeer>());
+      t.room.Watch(watchers.back().get(), 0, 0);
+      EXPECT_TRUE(watchers.back()->live.empty()) << "entered while a discard waits for claims";
+      ++duringClaims;
+    }
+    const std::int64_t next = t.room.Engine().NextEventAt();
+    ASSERT_GE(next, 0);
+    t.room.Tick(next);
+  }
+  ASSERT_EQ(duringClaims, 3);
+  for (int step = 0; step < 20000 && watchers.back()->live.size() < 9; ++step) t.room.Tick(t.room.Engine().NextEventAt());
+  for (const auto& w : watchers) {
+    ASSERT_GE(w->live.size(), 9u);
+    ASSERT_EQ(Num(w->live[0]), 41);
+    const auto [placed, taken] = SnapshotTiles(w->live);
+    EXPECT_EQ(placed, taken);
+  }
+}
+
+TEST(RoomSpectators, TheLastPlayerLeavingIsToldBeforeTheWatchEnds) {
+  OneHuman t;
+  FakePeer watcher;
+  t.room.Watch(&watcher, 0, 0);
+  ASSERT_FALSE(watcher.live.empty());
+  t.room.OnFrame(&t.peer, MakeFrame(16, 1), 0);  // leave
+  EXPECT_TRUE(t.room.Closed());
+  EXPECT_TRUE(watcher.released);
+  ASSERT_EQ(Num(watcher.live.back()), 21);
+  EXPECT_EQ(Text(watcher.live.back(), 16, 16), "p1");
 }
 
 }  // namespace

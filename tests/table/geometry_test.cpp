@@ -157,7 +157,7 @@ TEST(DiscardPlacement, SpectatorShowsEnlargedThenFiles) {
   v.SpectatorDiscard(2, 70, true);
   EXPECT_DOUBLE_EQ(t->fake.scheduler.held - held, 1.0);
   EXPECT_EQ(P(At(*t, Tile(70))), (Pos{635, 238}));
-  EXPECT_EQ(v.TileW[2], 36);  // back to the hand size
+  EXPECT_EQ(v.TileW[2], 37);  // the hand size after a discard of the opposite seat
   EXPECT_EQ((*t)->st.custom[2].sum, 12);
 }
 

@@ -1,0 +1,88 @@
+#pragma once
+// The spectator: a running table rebuilt from the server's snapshot (the header, the four
+// players, the tiles of each seat), then its play mirrored from the watched player's side.
+// The watched player's concealed tiles stay face down, and nothing a player sends is sent.
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "wire/frame.h"
+#include "wire/tilecode.h"
+
+namespace orvl {
+class Client;
+
+class Spectator {
+ public:
+  // The whole client: the entry resets the table, seats the players and rebuilds every
+  // hand record, and the mirror drives the play state, the sounds and the boards.
+  explicit Spectator(Client& c) : c_(c) {}
+
+  // ---- entry ----
+  void OnHeader(const wire::Received& f);    // 41
+  void OnSnapshot(const wire::Received& f);  // 40
+  // The fourth player-data frame is kept: seat the players around the watched one.
+  void SeatWatchedTable();
+  void MarkDealerAndWall();
+  // Higher suit bit first (dots, characters, bamboo, honours), lower rank first in a suit.
+  static void SortExposed(std::span<TileCode> list);
+  void PlaceIndicator(int image);
+  void FillDiscards();
+
+  // ---- the mirror ----
+  void OnSpectatorTiles(int seat, std::span<const TileCode> tiles);  // 1 (12 tiles), 5 (one)
+  void OnSpectatorDiscard(int seat, TileCode tile);                  // 2
+  void OnSpectatorClaim(int sub, int seat, TileCode t1, TileCode t2, TileCode t3);  // 7
+
+  // The hand's records go with the table reset.
+  void ResetHand();
+
+  // ---- header state (instruction 41) ----
+  int DealerSeat = 0;
+  std::array<int, 2> ThrowSums{};
+  int IndicatorTile = 0;
+
+  // ---- snapshot state ----
+  int SnapshotFrames = 0;
+  int FrontCount = 0, BackCount = 0;
+  int ImagesUsed = 0;
+  std::array<int, 4> DiscardCount{};
+  int IndicatorImage = -1;
+  bool EnlargeDiscards = false;
+
+ private:
+  // The tile image the rebuilt table takes next: the images the wall's front gave out, then
+  // those the replacement draws took from its back; -1 when none is left.
+  int NextImage();
+  bool Handed(int image) const;
+  // The wall after the snapshot: WallBack moved by BackCount, the rest shown.
+  void ShowRemainingWall();
+  void SetAside(int v, bool green, TileCode t);
+  void PlaceExposed(int v, std::span<const TileCode> list);
+  void PlaceConcealed(int v, std::span<const TileCode> list);
+  void RestackSides();
+  // Meld tiles of seat v at slot n in the seat's current tile size.
+  void SetMeldSize(int v);
+  struct Place {
+    int x, y;
+  };
+  Place MeldPlace(int v, int n) const;
+  void Lay(int v, int image, int sprite, Place at, int z);
+  // Claims.
+  void Announce(int v, int sub, TileCode t3);
+  void TakeDiscardBack();
+  void ChiPeng(int v, bool peng, const std::array<TileCode, 3>& t);
+  void Gang(int v, bool concealed, const std::array<TileCode, 3>& t);
+  void SingleGang(int v, TileCode t3);
+  void RestackAfterClaim(int v, int sub);
+  // The watched player's row keeps the codes of the hand it holds, whichever images leave.
+  std::vector<TileCode> WatchedRowWithout(std::initializer_list<TileCode> gone);
+  void SetWatchedRow(const std::vector<TileCode>& codes);
+
+  Client& c_;
+  std::vector<int> handed_;  // images handed out by this entry, in order
+};
+
+}  // namespace orvl

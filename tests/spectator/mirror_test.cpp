@@ -1,0 +1,212 @@
+// The play mirrored after the entry: tiles into the hands, discards filed at once, claims
+// laid out with their announcement, and nothing sent that a player sends.
+#include "spectator/spectator_fixture.h"
+
+namespace orvl::test {
+namespace {
+
+// The watched player (seat 4) at the bottom; seat 2 left, seat 1 opposite, seat 8 right.
+// Every seat holds thirteen tiles, the watched ones 1..9 dots and 1..4 bamboo; 9 bamboo is
+// wild; no discards yet.
+class MirrorTest : public SpectatorTest {
+ protected:
+  static constexpr int kLeft = 2, kOpposite = 1, kRight = 8, kMine = 4;
+
+  void SetUp() override {
+    SpectatorTest::SetUp();
+    Enter(4);
+  }
+  void Enter(int snapshots) {
+    Header(kMine, 2, 2, 0x29, 0x28);
+    Players(kMine);
+    std::vector<std::pair<int, int>> mine;
+    for (int r = 1; r <= 9; ++r) mine.emplace_back(0x10, 0x80 | r);
+    for (int r = 1; r <= 4; ++r) mine.emplace_back(0x10, 0x20 | r);
+    const std::pair<int, SeatTiles> seats[] = {{kMine, {mine, 0}},
+                                               {kLeft, {Concealed(13), 0}},
+                                               {kOpposite, {Concealed(13), 0}},
+                                               {kRight, {Concealed(13), 0}}};
+    for (int k = 0; k < snapshots; ++k) Snapshot(seats[k].first, seats[k].second, 52, 135);
+  }
+  double Held() { return t.fake.scheduler.held; }
+  int LastRowImage(int v) { return SlotImage(v, Player(v).handStart + Player(v).sum - 1); }
+};
+
+TEST_F(MirrorTest, ADiscardShowsEnlargedForASecondThenLiesInItsArea) {
+  const int image = LastRowImage(3);
+  const double held = Held();
+  Discard(kRight, 0x83);
+  EXPECT_DOUBLE_EQ(Held() - held, 1.0);
+  EXPECT_EQ(RectOf(image), (table::Rect{758, 438, 48, 35}));
+  EXPECT_EQ(Sprite(image), 108 + 27 + 2);  // 3 dots from the right
+  EXPECT_EQ(Player(3).sum, 12);
+  EXPECT_EQ(t->play.LastDiscarder, 3);
+  EXPECT_EQ(Count("dapai.wav"), 1);
+  // The turned-up indicator stays on top.
+  const auto& sc = t->scene;
+  EXPECT_GT(sc.ZOf(t->view.TileImage(t->spectator.IndicatorImage)),
+            sc.ZOf(t->view.TileImage(image)));
+}
+
+TEST_F(MirrorTest, TheWatchedPlayersDiscardLeavesItsCodesTheHand) {
+  Discard(kMine, 0x85);
+  const auto& p = Player(0);
+  std::vector<int> codes;
+  for (int n = p.handStart; n < p.handStart + p.sum; ++n) codes.push_back(CodeAt(p, n));
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(codes, (std::vector<int>{0x21, 0x22, 0x23, 0x24, 0x81, 0x82, 0x83, 0x84, 0x86, 0x87,
+                                     0x88, 0x89}));
+}
+
+TEST_F(MirrorTest, ADrawStandsInTheRowAndAReplacementOfTheRightSeatOneStepLower) {
+  const int front = t->play.WallFront;
+  Single(kRight);
+  const int slot = Player(3).handStart + 13;
+  EXPECT_EQ(SlotImage(3, slot), front);
+  EXPECT_EQ(RectOf(front), t->view.HandTileRect(3, slot));
+  EXPECT_EQ(Sprite(front), 115);
+  Discard(kRight, 0x83);
+
+  const int back = t->play.WallBack;
+  Claim(kLeft, 32, 0x11, 0x11, 0x11);  // a concealed gang: the next draw is from the back
+  Single(kRight);
+  EXPECT_EQ(SlotImage(3, slot), back);
+  t->view.SetHandSizes();
+  EXPECT_EQ(RectOf(back), t->view.HandTileRect(3, slot - 1));
+  // The turned-up tile was that replacement: the indicator is gone with it.
+  EXPECT_EQ(t->spectator.IndicatorImage, -1);
+}
+
+TEST_F(MirrorTest, ClaimsLayTheirTilesOutFaceUp) {
+  const double s0 = Held();
+  Discard(kLeft, 0x45);
+  Claim(kOpposite, 8, 0x45, 0x45, 0x45);
+  EXPECT_DOUBLE_EQ(Held() - s0, 1.0 + 2.0);  // the discard enlarged, the claim announced
+  const auto& p = Player(2);
+  for (int n = 2; n <= 4; ++n) {
+    EXPECT_EQ(Sprite(SlotImage(2, n)), 72 + 18 + 4) << n;  // all three faces of 5 characters
+    EXPECT_EQ(RectOf(SlotImage(2, n)), (table::Rect{842 - 34 * n, 122, 34, 40})) << n;
+  }
+  EXPECT_EQ(p.sum, 11);
+  EXPECT_EQ(p.handStart, 7);
+  EXPECT_EQ(Elem("Words").picture, 184);
+  EXPECT_FALSE(Elem("Speak(1)").visible);  // the bubble goes after its two seconds
+  EXPECT_FALSE(Elem("Words").visible);
+  ASSERT_FALSE(Played().empty());
+  EXPECT_TRUE(Played().back().ends_with("02.wav")) << Played().back();
+  // The discard was taken back out of the left seat's area: its next one lies there again.
+  const int next = LastRowImage(1);
+  Discard(kLeft, 0x46);
+  EXPECT_EQ(RectOf(next), (table::Rect{287, 238, 48, 35}));
+}
+
+TEST_F(MirrorTest, ConcealedGangsShowFacesForTheWatchedPlayerAndBacksForOthers) {
+  Claim(kMine, 32, 0x81, 0x81, 0x81);
+  const auto& me = Player(0);
+  EXPECT_EQ(me.sum, 9);
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(Sprite(SlotImage(0, n)), 27) << n;  // 1 dot, lying face up
+    EXPECT_EQ(RectOf(SlotImage(0, n)), (table::Rect{19 + 43 * n, 564, 45, 56})) << n;
+  }
+  EXPECT_EQ(Sprite(t->play.CurrentDiscardImage), 27);
+  EXPECT_EQ(RectOf(t->play.CurrentDiscardImage), (table::Rect{19 + 43 * 2, 564 - 18, 45, 56}));
+
+  Claim(kLeft, 32, 0x11, 0x11, 0x11);
+  for (int n = 2; n <= 4; ++n) EXPECT_EQ(Sprite(SlotImage(1, n)), 44) << n;
+  EXPECT_EQ(Sprite(t->play.CurrentDiscardImage), 44);
+  EXPECT_EQ(Player(1).sum, 9);
+  EXPECT_FALSE(t->play.DrawFromHead);
+}
+
+TEST_F(MirrorTest, AWildTileGangOfTheRightSeatGoesToItsSecondColumn) {
+  const int image = LastRowImage(3);
+  const double held = Held();
+  Claim(kRight, 64, 0, 0, 0x29);
+  EXPECT_DOUBLE_EQ(Held() - held, 2.0);
+  EXPECT_EQ(RectOf(image), (table::Rect{942 - 15, 560 - 35 + 17, 45, 35}));
+  EXPECT_EQ(Sprite(image), 108 + 9 + 8);
+  EXPECT_EQ(t->play.GreenStacks[4][3], image);
+  EXPECT_EQ(Player(3).wildGangs, 1);
+  EXPECT_EQ(Elem("Words").picture, 188);
+  EXPECT_TRUE(Played().back().ends_with("05.wav")) << Played().back();
+  // A second one stacks 18 higher.
+  const int second = LastRowImage(3);
+  Claim(kRight, 64, 0, 0, 0x29);
+  EXPECT_EQ(RectOf(second).y, 560 - 35 + 17 - 18);
+}
+
+TEST_F(MirrorTest, OnlyTheFirstWinColoursTheNames) {
+  Claim(kOpposite, 128, 0, 0, 0);
+  Claim(kRight, 128, 0, 0, 0);
+  EXPECT_EQ(t->play.WinnerSeat, 2);
+  const auto& ids = t->results.score.ID;
+  for (int v = 0; v < 4; ++v)
+    EXPECT_EQ(t->scene[ids[static_cast<std::size_t>(v)]].foreColor, v == 2 ? 0xFF0000u : 0x00FF00u)
+        << v;
+}
+
+TEST_F(MirrorTest, ADealBatchForTheWatchedPlayerIsTwelveBacks) {
+  Feed(FrameOf(4).Seat(kLeft).Values(1, 2, 3, 4));
+  const int front = t->play.WallFront;
+  Tiles(kMine, {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x21, 0x22, 0x23});
+  const auto& me = Player(0);
+  EXPECT_EQ(me.sum, 12);
+  for (int k = 0; k < 12; ++k) {
+    const int slot = me.handStart + k;
+    EXPECT_EQ(SlotImage(0, slot), (front + k) % 136);
+    EXPECT_EQ(Sprite(SlotImage(0, slot)), 7);
+    EXPECT_EQ(RectOf(SlotImage(0, slot)), (table::Rect{19 + 48 * slot, 564, 48, 78}));
+  }
+  EXPECT_EQ(CodeAt(me, me.handStart + 9), 0x21);
+  EXPECT_EQ(t->play.WallFront, (front + 12) % 136);
+  EXPECT_EQ(Count("qupai.wav"), 1);
+}
+
+TEST_F(MirrorTest, NothingIsSentThatAPlayerSends) {
+  Feed(FrameOf(6).Seat(kMine).Value(0, 0xFF).Byte(100, 5));
+  for (int k = 0; k < 5; ++k)
+    EXPECT_FALSE(Elem("Operation(" + std::to_string(k) + ")").visible) << k;
+  Seconds(30);
+  // The hand's end: results and the question to continue; the countdown is not a spectator's.
+  Feed(FrameOf(16).Value(3, 0));
+  Seconds(30);
+  EXPECT_EQ(PlayerFramesSent(), 0);
+  EXPECT_FALSE(t->Ended());
+}
+
+// The watched player leaves by name (21) or among the seats that left (16, value 3 = 1).
+class WatchedLeaves : public MirrorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WatchedLeaves, TheWatchEndsWithItsNotice) {
+  if (GetParam())
+    Feed(FrameOf(21).Latin1(16, "P4", 16));
+  else
+    Feed(FrameOf(16).Seat(15 & ~kMine).Value(3, 1));
+  EXPECT_TRUE(t->Ended());
+  ASSERT_EQ(t.fake.window.boxes.size(), 1u);
+  EXPECT_EQ(t.fake.window.boxes[0].second, "有用户退出，旁观结束！");
+}
+
+INSTANTIATE_TEST_SUITE_P(ByNameOrBySeat, WatchedLeaves, ::testing::Bool());
+
+class EarlyPlay : public MirrorTest {
+ protected:
+  void SetUp() override {
+    SpectatorTest::SetUp();
+    Enter(2);  // two seats known, the table not finished
+  }
+};
+
+TEST_F(EarlyPlay, ADiscardIsFiledAtOnceAndAClaimIsNotAnnounced) {
+  const int image = LastRowImage(1);
+  const double held = Held();
+  Discard(kLeft, 0x45);
+  EXPECT_EQ(RectOf(image), (table::Rect{287, 238, 48, 35}));
+  Claim(kMine, 8, 0x45, 0x45, 0x45);
+  EXPECT_DOUBLE_EQ(Held() - held, 0.0);
+  EXPECT_EQ(RectOf(image), (table::Rect{19 + 43 * 3, 564, 45, 56}));  // taken into the meld
+  for (int k = 0; k < 3; ++k) EXPECT_FALSE(Elem("Speak(" + std::to_string(k) + ")").visible);
+}
+
+}  // namespace
+}  // namespace orvl::test
