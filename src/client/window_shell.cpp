@@ -273,9 +273,8 @@ void WindowShell::WebPanelFailed(WebPanel panel) {
   c_.BestEffort([&] { c_.ports.web.SetVisible(panel, false); });
 }
 
-void WindowShell::CloseButtonReleased() {
-  if (toggleHero) toggleHero();
-}
+// Releasing the close button acts as the history button, the click after it as exit.
+void WindowShell::CloseButtonReleased() { BarClick(6); }
 
 void WindowShell::CloseButtonClicked() { BarClick(8); }
 

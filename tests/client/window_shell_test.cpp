@@ -72,10 +72,16 @@ TEST_F(Shell, StartButtonPicturesFollowTheMatch) {
 }
 
 TEST_F(Shell, CloseButtonTogglesHistoryThenOpensExit) {
-  t->windowShell.CloseButtonReleased();
-  t->windowShell.CloseButtonClicked();
+  auto plugin = std::make_unique<test::RecordingVarnel>();
+  auto& bank = plugin->bankStates;
+  t->props.plugin = std::move(plugin);
+  t->props.Prop_GameDllState = 1;
+  t->OnCaption(Client::Caption::CloseReleased);
   EXPECT_EQ(heroToggles, 1);
+  EXPECT_EQ(bank, std::vector<int>{2});  // as the history button tells the plug-in
+  t->OnCaption(Client::Caption::CloseClicked);
   EXPECT_TRUE(t->scene.form(t->frmExit).visible);
+  EXPECT_EQ(bank, (std::vector<int>{2, 2}));
 }
 
 TEST_F(Shell, EscapeTogglesTheExitDialog) {

@@ -199,7 +199,7 @@ class RecordingVarnel : public Varnel {
   void InitShowNext(bool) override {}
   void ShowGif(int, bool) override {}
   void SetKeyDown(int key) override { keys.push_back(key); }
-  void setbankstate(int) override {}
+  void setbankstate(int state) override { bankStates.push_back(state); }
   bool ShowQmVideo(int, bool, int) override { return false; }
   void FixBuffPos() override {}
   void UpdataMyProp(bool) override {}
@@ -209,6 +209,7 @@ class RecordingVarnel : public Varnel {
   std::vector<int> received;
   std::vector<std::pair<int, bool>> states;
   std::vector<int> keys;  // SetKeyDown
+  std::vector<int> bankStates;
 };
 
 class FakeProps : public PropsLoader {
