@@ -160,6 +160,8 @@ void Dispatcher::OnHandStartDuties(const wire::Received& f) {
   if (st.IsSpectator) {
     route::TableReset(c_);
     st.TableCleared = true;
+    // No continue countdown takes the last hand's board down for a spectator: the new hand does.
+    route::HideScoreBoard(c_);
   }
   // A server that starts the next hand before our countdown, start button or the others' ready
   // marks cleared the table would leave the last hand's tiles in the records.

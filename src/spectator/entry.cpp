@@ -175,6 +175,8 @@ void Spectator::OnSnapshot(const wire::Received& f) {
   if (SnapshotFrames < 4) return;
   SnapshotFrames = 0;
   auto& view = c_.view;
+  // The players' data said who was ready before the hand; a hand is under way now.
+  for (table::ElemId ok : view.OK) c_.scene.Hide(ok);
   if (const int sprite = table::FaceSprite(4, wild); sprite >= 0) {
     view.LoadResourceImage(table::ImageIds::At(view.ids.TileIds, sprite), view.QM_Image);
     c_.scene.Show(view.QM_Image);

@@ -156,6 +156,7 @@ TEST_P(FinishedTable, EveryTileOnceAndTheWallWhereTheDrawsLeftIt) {
   EXPECT_EQ(t->play.WallBack, back);
   EXPECT_EQ(t->play.WallFront, (front + kFront) % 136);
   EXPECT_TRUE(t->spectator.EnlargeDiscards);
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(Elem("OK(" + std::to_string(k) + ")").visible) << k;
   // Every tile is shown once: 136 images, the wall exactly where the draws left it.
   EXPECT_EQ(Visible().size(), 136u);
   std::set<int> wall;

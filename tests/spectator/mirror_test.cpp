@@ -145,8 +145,10 @@ TEST_F(MirrorTest, OnlyTheFirstWinColoursTheNames) {
         << v;
 }
 
-TEST_F(MirrorTest, ADealBatchForTheWatchedPlayerIsTwelveBacks) {
+TEST_F(MirrorTest, ANewHandTakesTheLastBoardDownAndDealsTheWatchedPlayerTwelveBacks) {
+  t->results.ShowScoreBoard();  // the last hand's sheet
   Feed(FrameOf(4).Seat(kLeft).Values(1, 2, 3, 4));
+  EXPECT_FALSE(t->scene.form(t->results.score.form).visible);
   const int front = t->play.WallFront;
   Tiles(kMine, {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x21, 0x22, 0x23});
   const auto& me = Player(0);

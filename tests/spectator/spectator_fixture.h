@@ -34,8 +34,8 @@ class SpectatorTest : public ProtocolTest {
   void Header(int dealerSeat, int sum0, int sum1, int wild, int indicator) {
     Feed(FrameOf(41).Seat(dealerSeat).Values(sum0, sum1, wild, indicator));
   }
-  // The four players by SeatBit; user 77 sits at `watchedSeat`. Accounts "P1", "P2", "P4",
-  // "P8", nicknames "n1".. and coins 1000 + SeatBit.
+  // The four players by SeatBit, all ready; user 77 sits at `watchedSeat`. Accounts "P1",
+  // "P2", "P4", "P8", nicknames "n1".. and coins 1000 + SeatBit.
   void Players(int watchedSeat) {
     for (int k = 0; k < 4; ++k) {
       const int s = 1 << k;
@@ -43,7 +43,8 @@ class SpectatorTest : public ProtocolTest {
       FrameOf f = Profile({.seat = s,
                            .account = "P" + id,
                            .name = "n" + id,
-                           .coins = static_cast<std::uint64_t>(1000 + s)});
+                           .coins = static_cast<std::uint64_t>(1000 + s),
+                           .ready = true});
       f.LE(226, 8, s == watchedSeat ? kWatched : 500 + static_cast<std::uint64_t>(s));
       Feed(f);
     }
