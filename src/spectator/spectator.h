@@ -63,11 +63,12 @@ class Spectator {
   void PlaceExposed(int v, std::span<const TileCode> list);
   void PlaceConcealed(int v, std::span<const TileCode> list);
   void RestackSides();
-  // Meld tiles of seat v at slot n in the seat's current tile size.
+  // The size of seat v's meld and set-aside tiles.
   void SetMeldSize(int v);
   struct Place {
     int x, y;
   };
+  // Where meld slot n of seat v lies, in the seat's current tile size.
   Place MeldPlace(int v, int n) const;
   void Lay(int v, int image, int sprite, Place at, int z);
   // Claims.
