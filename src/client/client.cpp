@@ -405,6 +405,11 @@ void Client::OnClose() {
   Shutdown();
 }
 
+void Client::WaitUntil(const std::function<bool()>& done, double seconds) {
+  constexpr double kPoll = 0.05;
+  for (double waited = 0; !done() && waited < seconds; waited += kPoll) WaitWithEvents(kPoll);
+}
+
 void Client::ResetClient() {
   // Handlers waiting on this table stop when their wait ends.
   waits.TableReset();
@@ -420,9 +425,7 @@ void Client::ResetClient() {
   HoldDepartures = false;
   ports.socket.Close();
   st.AwaitingLogin = false;
-  for (double waited = 0; ports.socket.IsConnected() && waited < kSocketCloseWait;
-       waited += 0.05)
-    WaitWithEvents(0.05);
+  WaitUntil([this] { return !ports.socket.IsConnected(); }, kSocketCloseWait);
   for (int v = 0; v < 4; ++v) {
     st.custom[static_cast<std::size_t>(v)].name.clear();
     st.custom[static_cast<std::size_t>(v)].seat = 0;

@@ -23,7 +23,7 @@
 #include "results/results.h"
 #include "protocol/dispatcher.h"
 #include "sound/sound.h"
-#include "spectator/spectator.h"
+#include "spectator/watch.h"
 #include "table/scene.h"
 #include "table/view.h"
 #include "client/window_shell.h"
@@ -131,6 +131,8 @@ class Client {
   // painting; both unwind when the program ended or the table was reset meanwhile.
   void WaitWithEvents(double seconds) { waits.WaitWithEvents(seconds); }
   void Hold(double seconds) { waits.Hold(seconds); }
+  // Waits with events, 50 ms at a time, until `done` holds or `seconds` have passed.
+  void WaitUntil(const std::function<bool()>& done, double seconds);
 
   // The exit dialog (Escape, the close button) and the game-over window.
   void OpenExitDialog();

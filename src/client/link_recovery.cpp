@@ -9,7 +9,6 @@ namespace orvl {
 namespace {
 // A proxy that cannot be reached within this is taken as one that refused.
 constexpr double kProxyConnectWait = 10.0;
-constexpr double kPoll = 0.05;
 }  // namespace
 
 void Client::StartProxy(bool reconnecting) {
@@ -24,11 +23,9 @@ void Client::StartProxy(bool reconnecting) {
       bool& flag;
       ~Done() { flag = false; }
     } done{proxyConnecting_};
-    for (double waited = 0; waited < kProxyConnectWait; waited += kPoll) {
-      const SocketState s = ports.socket.State();
-      if (s == SocketState::Connected || s == SocketState::Closed) break;
-      WaitWithEvents(kPoll);
-    }
+    WaitUntil([this] { return ports.socket.State() == SocketState::Connected ||
+                              ports.socket.State() == SocketState::Closed; },
+              kProxyConnectWait);
   }
   if (!ports.socket.IsConnected()) {
     ports.socket.Close();

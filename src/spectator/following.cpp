@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/client.h"
-#include "spectator/spectator.h"
+#include "spectator/watch.h"
 
 namespace orvl {
 namespace {
