@@ -104,6 +104,11 @@ int main(int argc, char** argv) {
   // Required unless simulating, so no default is shown.
   auto port = number("--port", o.port, 0, 65535, "TCP port to listen on; 0 picks a free one", net)
                   ->default_str("");
+  o.videoPort = 8888;
+  auto videoPort = number("--video-port", o.videoPort, 0, 65535,
+                          "TCP port of the video relay (same address); 0 picks a free one", net);
+  bool noVideo = false;
+  app.add_flag("--no-video", noVideo, "No video relay")->excludes(videoPort)->group(net);
   app.add_option("--bind", o.bind, "Address to listen on")->type_name("ADDR")->group(net);
   auto accountsOpt = app.add_option("--accounts", accountsPath, "The accounts file")->type_name("FILE")->group(net);
   app.add_option("--demo-accounts", demoDir,
@@ -187,6 +192,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The default port may be taken (another server on this machine): the game goes on
+  // without video then. A port asked for by name must be had.
+  o.videoRequired = videoPort->count() > 0;
+  if (noVideo) o.videoPort = -1;
+
   std::string error;
   if (!demoDir.empty()) {
     accountsPath = orvl::server::WriteDemoAccounts(demoDir, &error);
@@ -208,6 +218,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("orvl-server: listening on %s:%u\n", o.bind.c_str(), static_cast<unsigned>(server.Port()));
+  if (server.VideoPort())
+    std::printf("orvl-server: video relay on %s:%u\n", o.bind.c_str(), static_cast<unsigned>(server.VideoPort()));
   std::fflush(stdout);
 
   asio::signal_set signals(io, SIGINT, SIGTERM);

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include "net/net_frames.h"
+#include "relay/relay.h"
 
 namespace orvl::server {
 
@@ -70,6 +71,8 @@ class Server::Impl {
   Server::Stats stats_;
   const std::int64_t started_ = SteadyMs();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> record_{nullptr, &std::fclose};
+  std::unique_ptr<Relay> relay_;
+  bool StartRelay(std::string* error);
 
   // Failed logins by address and by account, and the logins waiting out their delay.
   struct Failures {
@@ -313,12 +316,47 @@ bool Server::Impl::Start(std::string* error) {
     };
   }
   maxConnections_ = Server::ConnectionsAllowed(opt_.maxConnections);
+  if (opt_.videoPort >= 0 && !StartRelay(error)) return false;
   for (int i = 0; i < opt_.robotTables; ++i) OpenRoom({});
   Accept();
   timer_.expires_after(std::chrono::milliseconds(kTickMs));
   timer_.async_wait([this](const asio::error_code& e) {
     if (!e) Tick();
   });
+  return true;
+}
+
+bool Server::Impl::StartRelay(std::string* error) {
+  RelayOptions ro;
+  ro.bind = opt_.bind;
+  ro.port = opt_.videoPort;
+  ro.verbose = opt_.verbose;
+  ro.maxConnections = maxConnections_;
+  RelayHooks hooks;
+  // The same account, credential and delays after failures as the game login.
+  hooks.login = [this](const std::string& address, const std::string& name, const std::string& credential) {
+    if (LoginAllowedAt(address, name) > Now()) return false;
+    const Account* a = accounts_.Check(name, credential);
+    RecordLogin(address, name, a != nullptr);
+    return a != nullptr && !a->spectator;
+  };
+  hooks.sameTable = [this](const std::string& x, const std::string& y) {
+    const Account* a = accounts_.Find(x);
+    const Account* b = accounts_.Find(y);
+    if (!a || !b || a == b) return false;
+    for (auto& r : rooms_)
+      if (!r->Closed() && r->Seats(*a) && r->Seats(*b)) return true;
+    return false;
+  };
+  relay_ = std::make_unique<Relay>(io_, ro, std::move(hooks));
+  std::string why;
+  if (relay_->Start(&why)) return true;
+  relay_.reset();
+  if (opt_.videoRequired) {
+    if (error) *error = "video relay: " + why;
+    return false;
+  }
+  std::fprintf(stderr, "orvl-server: no video relay: %s\n", why.c_str());
   return true;
 }
 
@@ -560,6 +598,7 @@ void Server::Impl::Shutdown(std::string_view text) {
   stopping_ = true;
   asio::error_code ec;
   acceptor_.close(ec);
+  if (relay_) relay_->Stop();
   for (auto& r : rooms_) r->GameOver(text);
   for (auto& c : std::vector<std::shared_ptr<Connection>>(conns_.begin(), conns_.end())) c->FinishAfterFlush();
 }
@@ -576,6 +615,8 @@ unsigned short Server::Port() const {
   auto ep = impl_->acceptor_.local_endpoint(ec);
   return ec ? 0 : ep.port();
 }
+
+unsigned short Server::VideoPort() const { return impl_->relay_ ? impl_->relay_->Port() : 0; }
 
 void Server::Shutdown(std::string_view text) { impl_->Shutdown(text); }
 

@@ -47,6 +47,10 @@ struct ServerOptions {
   // The other link limits above stay in real time: they guard the network, not the game.
   double timeScale = 1;
   std::string recordPath;      // the match record for tests (--record); empty: none
+  // The video relay's port: -1 none, 0 any free port. Unless `videoRequired`, a port that
+  // cannot be had leaves the server running without a relay, with a line on standard error.
+  int videoPort = -1;
+  bool videoRequired = true;
   bool verbose = false;
 };
 
@@ -59,6 +63,8 @@ class Server {
 
   bool Start(std::string* error);
   unsigned short Port() const;
+  // The video relay's port; 0 when there is no relay.
+  unsigned short VideoPort() const;
   // Game over with `text` at every table, then every link closes.
   void Shutdown(std::string_view text);
 

@@ -33,7 +33,7 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
                                 "2", "--grace-ms", std::to_string(graceMs), "--start-seconds", "1",
                                 "--continue-seconds", std::to_string(o.continueSeconds),
                                 "--hands", std::to_string(o.hands), "--record",
-                                (dir / "record.txt").string()};
+                                (dir / "record.txt").string(), "--video-port", "0"};
   if (o.timeScale != 1) {
     args.push_back("--time-scale");
     args.push_back(Number(o.timeScale));
@@ -45,6 +45,8 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
   const std::string out = process->Output();
   if (std::regex_search(out, m, std::regex("listening on [0-9.]+:([0-9]+)")))
     port = std::stoi(m[1]);
+  if (std::regex_search(out, m, std::regex("video relay on [0-9.]+:([0-9]+)")))
+    videoPort = std::stoi(m[1]);
 }
 
 std::string Server::Credential(const std::string& account) const {
@@ -73,6 +75,8 @@ Seat::Seat(const Server& server, const std::string& account, SeatOptions o) : ac
                                          {"ORVL_CREDENTIAL", server.Credential(account)}};
   // The lobby passes its environment on to the client it starts.
   if (server.timeScale != 1) env["ORVL_TIME_SCALE"] = Number(server.timeScale);
+  // Each test's own relay, never another one's on the usual port.
+  if (server.videoPort) env["ORVL_VIDEO_PORT"] = std::to_string(server.videoPort);
   env.insert(o.env.begin(), o.env.end());
   std::vector<std::string> args{"--title", "lobby-" + account + "-" + std::to_string(::getpid()),
                                 "--account", account, "--port",

@@ -46,6 +46,7 @@ struct Server {
   std::filesystem::path dir = TempDir("server");
   std::unique_ptr<Process> process;
   int port = 0;
+  int videoPort = 0;  // the video relay's
   double timeScale = 1;
 };
 

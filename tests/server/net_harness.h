@@ -42,6 +42,7 @@ class ServerRun {
     server_ = std::make_unique<Server>(io_, std::move(o), std::move(a));
     EXPECT_TRUE(server_->Start(&error)) << error;
     port = server_->Port();
+    videoPort = server_->VideoPort();
     thread_ = std::thread([this] { io_.run(); });
   }
   ~ServerRun() {
@@ -50,6 +51,7 @@ class ServerRun {
     server_.reset();
   }
   int port = 0;
+  int videoPort = 0;
 
  private:
   asio::io_context io_{1};
