@@ -19,7 +19,7 @@ Client::Client(Ports p)
       dispatcher(*this),
       play(*this),
       chat(*this),
-      props(link, diagnostics),
+      props(*this),
       video({p.video, st, VideoEnabled, params.LoginName, diagnostics}),
       results(*this),
       spectator(*this),
@@ -310,6 +310,7 @@ void Client::OnTimer(TimerId id) {
       case TimerId::ChatGate: chat.OnGateTimer(); break;
       case TimerId::ReconnectTick: reconnection.OnDelayTimer(); break;
       case TimerId::ReconnectRetry: reconnection.OnAttemptTimer(); break;
+      case TimerId::Props: props.OnTimer(); break;
       default: break;
     }
   });

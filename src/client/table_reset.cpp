@@ -30,6 +30,7 @@ void Client::ResetForNextHand() {
   ClearTable();
   ResetTable();
   ResetHandState();
+  props.TableReset();
   st.TableCleared = true;
 }
 

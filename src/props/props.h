@@ -1,41 +1,128 @@
 #pragma once
-// The props plug-in as the table sees it: its state, the held props frames and the polling.
+// The props plug-in as the table sees it: loading and giving it up, what it is told, its
+// outgoing items, the held props frames, the deferred settlement, the treasure-box draw with
+// its count-up, and the bank button.
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "link/link.h"
-#include "platform/failure.h"
 #include "platform/props.h"
+#include "table/scene.h"
 #include "wire/frame.h"
 
 namespace orvl {
 
+class Client;
+
 class Props {
  public:
-  // The plug-in's frames go out through the link; its failures are skipped and reported.
-  Props(Link& link, const Diagnostics& diag) : link_(link), diag_(diag) {}
+  // It draws on the table, runs the settlement, writes to the chat and sends through the
+  // link, so it takes the whole client.
+  explicit Props(Client& c) : c_(c) {}
 
-  // Above 0 once the plug-in is initialised.
+  // -1 off for this run, 0 not loaded, 1 active, 2 active with treasure boxes.
   int Prop_GameDllState = 0;
   std::unique_ptr<Varnel> plugin;
+  bool Active() const { return Prop_GameDllState >= 1 && plugin != nullptr; }
+  // The pump polls the plug-in while it is set.
+  bool Running = false;
 
   bool HoldSmoke = false, HoldSmokeFx = false;
   wire::Frame HeldSmoke{}, HeldSmokeFx{};
 
+  // Instruction 46 came: the plug-in has the hand's rewards.
+  bool ScoreInfoReady = false;
+  // The local player picked a box in this draw.
+  bool OwnChosen = false;
+  // The first deal of this hand told the plug-in already.
+  bool NewHandDone = false;
+
+  BoxInfo Bao;
+  std::array<int, 4> Prop_BaoChs{-1, -1, -1, -1};
+  // Per view seat: display name and "|"-separated reward lines.
+  std::array<std::array<std::string, 2>, 4> SeatRewards{};
+
+  // Box images and the props label; made when the plug-in first loads.
+  std::vector<table::ElemId> Boxes;
+  table::ElemId Label = table::kNoElem;
+
+  // ---- entry points ----
+  // Instruction 20 allows props: loads the plug-in when it is not loaded.
+  void Enable();
+  // SetUserinfo for view seat i; a refusal gives the plug-in up for the run.
+  void Player(int view);
+  void ClearSeat(int view);
   // Hands a received frame to the plug-in when it is active; otherwise drops it.
   void RecMsg(const wire::Frame& msg);
+  // Instruction 46.
+  void OnScoreInfo();
   // Tells the plug-in whether the server link is up.
   void LinkState(bool up);
   // A queued props frame about to be sent: the smoke props are kept back (one each) while
   // their hold is on, the effect only between hands. True when kept.
   bool HoldBack(const wire::Frame& f, bool inHand);
-  // The per-tick polling of the plug-in's outgoing items.
+  // The per-tick polling: outgoing items, the deferred settlement, the box countdown.
   void Poll();
-  // Takes the props display down (boxes, labels, pending score display).
+  // The first deal of a hand (once per hand).
+  void NewHand();
+  // The table's reset between hands: the settlement's wait ends and the bank shows again.
+  void TableReset();
+  // InitExit and the display taken down; state 0.
+  void Shutdown();
+  // Takes the props display down (boxes, label, timers).
   void CloseDisplay();
+  // A notice: into the chat history and the status lines.
+  void Notice(const std::string& text);
+  // The props timer.
+  void OnTimer();
+  // A click on box image k.
+  void ClickBox(int k);
+  void BankClick();
+  // The pointer over the bank, over a seat's picture, and over the table.
+  void BankHover();
+  void SeatHover(int view);
+  void TableHover();
+
+  // ---- the draw (public for tests) ----
+  void BoxDraw();
+  void CountdownTick();
+  void OpenBox(int k);
+  int Countdown = 0;
+  bool CountdownOn = false;
+  // Count-up frames drawn so far and how many in all; running amounts and steps per seat.
+  int CountFrame = 0, CountFrames = 0;
+  std::array<double, 4> Running_{}, Step{};
 
  private:
-  Link& link_;
-  const Diagnostics& diag_;
+  enum class TimerUse { None, LabelHide, CountUp };
+  void EnsureElements();
+  bool CallOk(const std::function<void()>& call);
+  void TakeItem(const SendItem& item);
+  void ShowLabel(const std::string& text, table::Rect r, std::uint32_t colour, int align,
+                 int fontSize = 15);
+  void HideBoxes();
+  void FlyIn(int k);
+  void FlyOut(int seat);
+  void StartCountUp();
+  std::string CountUpText(bool exact) const;
+  void CountUpDone();
+  void RunSettlement();
+  void StopTimer();
+  int RandomBox();
+
+  Client& c_;
+  TimerUse timerUse_ = TimerUse::None;
+  int labelTicks_ = 0, labelTicksLeft_ = 0;
+  int pumpTicks_ = 0;
+  int scoreWaitTicks_ = 0;
+  bool ownDraw_ = false;  // this draw is the local player's choice
+  int nameWidth_ = 0, numberWidth_ = 0;
+  int hoverSeat_ = 0;     // seat + 1 that ShowQmVideo asked to remember, 0 none
+  bool hoverNoted_ = false;
+  bool handlersMade_ = false;
 };
 
 }  // namespace orvl

@@ -22,6 +22,7 @@ constexpr Route kRoutes[] = {
     {1,
      [](Client& c, In f) {
        route::VideoRequestStep(c);
+       if (c.st.custom[0].sum == 0) c.props.NewHand();
        c.play.OnDealBatch(f);
      },
      [](Client& c, In f) {

@@ -63,10 +63,10 @@ void VideoCloseWindow(Client&, int) {}
 void VideoLocalSteps(Client&) {}
 void VideoNewcomer(Client&, int, bool) {}
 
-void PropsScoreInfoReady(Client&) {}
-void PropsEnable(Client&) {}
+void PropsScoreInfoReady(Client& c) { c.props.OnScoreInfo(); }
+void PropsEnable(Client& c) { c.props.Enable(); }
 
-void PropsShutdown(Client& c) { c.props.CloseDisplay(); }
+void PropsShutdown(Client& c) { c.props.Shutdown(); }
 
 void PropsReinit(Client& c) {
   auto& props = c.props;
@@ -78,28 +78,7 @@ void PropsReinit(Client& c) {
   c.BestEffort([&] { props.plugin->Ainit(std::string("newqmp") + ".xml"); });
 }
 
-void PropsPlayer(Client& c, int view) {
-  auto& props = c.props;
-  const auto j = static_cast<std::size_t>(view);
-  const auto& u = c.st.userinfo.at(j);
-  if (!props.plugin || u.coins == 0) return;
-  int seat = c.st.custom.at(j).seat;
-  if (seat == 0) seat = BitValue(view);
-  bool ok = false;
-  c.BestEffort([&] {
-    ok = props.plugin->SetUserinfo(u.name, c.st.custom.at(j).name, seat, view, u.credit != 0,
-                                   u.sex, u.tag, u.face);
-  });
-  if (!ok) {
-    PropsShutdown(c);
-    props.Prop_GameDllState = -1;
-    return;
-  }
-  const auto tou = c.view.Tou.at(j);
-  c.scene.Hide(tou);
-  c.scene[tou].enabled = false;
-  c.BestEffort([&] { props.plugin->rec_state(2, true, view); });
-}
+void PropsPlayer(Client& c, int view) { c.props.Player(view); }
 
 void TableReset(Client& c) { c.ResetForNextHand(); }
 

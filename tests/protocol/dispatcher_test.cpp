@@ -41,14 +41,21 @@ TEST_F(Dispatch, PropsFramesGoToAnActivePluginOrAreDropped) {
   EXPECT_EQ(active.received, (std::vector<int>{44, 45, 46, 99}));
 }
 
-TEST_F(Dispatch, HandlerFailureRestoresLobbyAndEnds) {
-  Plugin(1).fail = true;
+// Calls into the plug-in are best effort: one that throws loses its frame, not the game (a
+// failing handler's orderly exit is in the client's failure tests).
+TEST_F(Dispatch, APluginThatThrowsLosesTheFrameNotTheGame) {
+  auto& plugin = Plugin(1);
+  plugin.fail = true;
+  std::vector<std::string> reasons;
+  t->diagnostics.sink = [&](const std::string& why) { reasons.push_back(why); };
   t.fake.lobby.restores.clear();
   Feed(FrameOf(45));
-  EXPECT_TRUE(t->Ended());
-  EXPECT_EQ(t->ExitCode(), 1);
-  EXPECT_EQ(t.fake.lobby.restores.size(), 1u);
-  EXPECT_TRUE(t.fake.window.boxes.empty());
+  EXPECT_FALSE(t->Ended());
+  EXPECT_TRUE(t.fake.lobby.restores.empty());
+  EXPECT_EQ(reasons, std::vector<std::string>{"step skipped: plug-in failure"});
+  plugin.fail = false;
+  Feed(FrameOf(44));
+  EXPECT_EQ(plugin.received, std::vector<int>{44});
 }
 
 TEST_F(Dispatch, ProgramEndFromAHandlerIsNotTurnedIntoAFailure) {

@@ -212,10 +212,17 @@ class RecordingVarnel : public Varnel {
   std::vector<int> bankStates;
 };
 
+// No plug-in unless a test gives the files and a way to make one.
 class FakeProps : public PropsLoader {
  public:
-  bool FilesPresent() override { return false; }
-  std::unique_ptr<Varnel> Create() override { return nullptr; }
+  bool FilesPresent() override { return files; }
+  std::unique_ptr<Varnel> Create() override {
+    ++creations;
+    return make ? make() : nullptr;
+  }
+  bool files = false;
+  std::function<std::unique_ptr<Varnel>()> make;
+  int creations = 0;
 };
 
 class FakeWeb : public Web {
