@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "net/accounts.h"
+#include "net/props_store.h"
 #include "net/server.h"
 #include "sim/sim.h"
 
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
   ServerOptions o;
   int simulate = -1;
   bool check = false;
-  std::string accountsPath, demoDir;
+  std::string accountsPath, demoDir, dataDir;
   auto& rules = o.room.rules;
   rules.robotDelayMs = 700;
   rules.graceMs = 2000;
@@ -155,6 +157,11 @@ int main(int argc, char** argv) {
       ->type_name("C");
   number("--min-coins", o.room.minCoins, 0, INT64_MAX,
          "A player with fewer coins after a hand ends the game", room)->type_name("C");
+  app.add_flag("--props", o.room.props,
+               "Props: items, the bank and treasure-box rewards; every account's coins are kept in "
+               "DIR/props.db (--data)")->group(room);
+  app.add_option("--data", dataDir,
+                 "The server's data folder (default: the accounts file's folder)")->type_name("DIR")->group(net);
   app.add_flag("--dice-doubling", rules.diceDoubling, "Room option: dice doubling")->group(room);
   app.add_flag("--wealth-multiple", rules.wealthMultiple, "Room option: wealth multiple")->group(room);
 
@@ -209,6 +216,18 @@ int main(int argc, char** argv) {
   if (!accounts.Load(accountsPath, &error)) {
     std::fprintf(stderr, "orvl-server: accounts file %s: %s\n", accountsPath.c_str(), error.c_str());
     return 1;
+  }
+
+  orvl::server::PropsStore store;
+  if (o.room.props) {
+    if (dataDir.empty()) dataDir = std::filesystem::path(accountsPath).parent_path().string();
+    if (dataDir.empty()) dataDir = ".";
+    const std::string db = (std::filesystem::path(dataDir) / "props.db").string();
+    if (!store.Open(db, &error)) {
+      std::fprintf(stderr, "orvl-server: %s\n", error.c_str());
+      return 1;
+    }
+    o.room.store = &store;
   }
 
   asio::io_context io(1);

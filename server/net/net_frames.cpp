@@ -118,6 +118,7 @@ wire::Frame MakeProfile(int seatByte, const Profile& p) {
   text::PutLatin1(Field(f, 210, 8), "00");
   text::PutLatin1(Field(f, 218, 8), "10");
   wire::PutLE(f, 226, 8, p.userid);
+  f[255] = p.propsOff ? 1 : 0;
   wire::PutLE(f, 234, 4, p.wealthMultiple);
   return f;
 }

@@ -41,6 +41,7 @@ struct Profile {
   std::uint64_t userid = 0;
   bool ready = false;
   std::uint32_t wealthMultiple = 0;
+  bool propsOff = false;  // the table offers no props service
 };
 Profile ProfileOf(const Account& a);
 // `seatByte`: 15 the receiver's own, 1/2/4/8 a seat, 0 a newcomer.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 
 #include "net/accounts.h"
+#include "net/props_store.h"
 #include "match/frames.h"
 
 namespace orvl::server {
@@ -87,6 +89,7 @@ Profile Room::ProfileFor(int k) const {
   p.coins = table_->Coins(k);
   p.ready = seats_[Ix(k)].ready;
   p.wealthMultiple = static_cast<std::uint32_t>(table_->WealthMultiple());
+  p.propsOff = !opt_.props;
   return p;
 }
 
@@ -222,7 +225,14 @@ void Room::OnFrame(Peer* p, const wire::Frame& f, std::int64_t nowMs) {
   const wire::Instruction ins = wire::DecodeSent(f);
   switch (ins.number) {
     case 19: {
-      if (wire::IsPropsMessage(f)) return;  // no props service here
+      if (wire::IsPropsMessage(f)) {
+        // Props messages go to the table as they are, from the sender's seat.
+        if (!opt_.props) return;
+        wire::Frame relay = f;
+        relay[wire::off::kSeat] = static_cast<std::uint8_t>(SeatBitOf(s));
+        ToEveryone(relay);
+        return;
+      }
       const wire::Frame relay = MakeChatRelay(f, s);
       if (int to = WhisperTarget(f)) {
         const int t = BitIndex(to);
@@ -256,6 +266,12 @@ void Room::OnFrame(Peer* p, const wire::Frame& f, std::int64_t nowMs) {
       Flush();
       return;
     }
+    case 44:
+      if (opt_.props) OnBank(s, ins);
+      return;
+    case 45:
+      if (opt_.props) OnItem(s, f, ins);
+      return;
     case 2:
     case 7:
       table_->OnFrame(s, f);
@@ -353,6 +369,11 @@ void Room::Flush() {
   for (int s = 0; s < 4; ++s) tagsBefore[Ix(s)] = seats_[Ix(s)].tag;
   for (int s = 0; s < 4; ++s) {
     for (const auto& f : table_->TakeFrames(s)) {
+      // A hand's rewards come before its results, so the sheet can wait for them.
+      if (opt_.props && f[wire::off::kNumberLo] == 9 && seats_[Ix(s)].rewardedHand != table_->HandsPlayed()) {
+        seats_[Ix(s)].rewardedHand = table_->HandsPlayed();
+        ToSeat(s, HandRewards());
+      }
       if (f[wire::off::kNumberLo] == 4) {
         // Every hand is preceded by the game start with a fresh key (kept while away, so
         // that the key the player holds stays valid).
@@ -388,7 +409,7 @@ void Room::AfterHand() {
     Seat& st = seats_[Ix(s)];
     const std::int64_t coins = table_->Coins(s);
     if (st.human) {
-      if (st.account) st.account->coins = coins;
+      SaveCoins(s);
       if (coins < opt_.minCoins) {
         shortMask |= SeatBitOf(s);
         if (coins > 0) changeRoom |= SeatBitOf(s);
@@ -486,13 +507,95 @@ void Room::GameOver(std::string_view text) {
   Close();
 }
 
+void Room::SaveCoins(int s) {
+  Seat& st = seats_[Ix(s)];
+  if (!st.account) return;
+  st.account->coins = table_->Coins(s);
+  if (opt_.store) opt_.store->SetCoins(st.account->name, st.account->coins);
+}
+
+namespace {
+constexpr int kBankQuery = 1, kBankBuy = 2;
+constexpr int kRewardStep = 10, kRewardSteps = 10;  // 10..100 coins
+}  // namespace
+
+const wire::Frame& Room::HandRewards() {
+  if (rewardHand_ == table_->HandsPlayed()) return rewardFrame_;
+  rewardHand_ = table_->HandsPlayed();
+  rewardFrame_ = wire::PackHeader({46, 0, 0, 0, {1, 0, 0, 0}});
+  std::string words;
+  for (int k = 0; k < 4; ++k) {
+    const std::int64_t reward = kRewardStep * (1 + static_cast<std::int64_t>(rng_.Below(kRewardSteps)));
+    Seat& st = seats_[Ix(k)];
+    table_->SetCoins(k, table_->Coins(k) + reward);
+    if (st.human) SaveCoins(k);
+    wire::PutLE(rewardFrame_, wire::off::kBody + 4 * static_cast<std::size_t>(k), 4, static_cast<std::uint64_t>(reward));
+    words += "," + std::to_string(reward);
+  }
+  Record("rewards room=" + std::to_string(id_) + " hand=" + std::to_string(rewardHand_) + " amounts=" + words.substr(1));
+  return rewardFrame_;
+}
+
+void Room::SendBankState(int s, int result) {
+  Seat& st = seats_[Ix(s)];
+  wire::Frame f = wire::PackHeader({44, 0, static_cast<std::uint8_t>(SeatBitOf(s)), 0,
+                                    {kBankQuery, static_cast<std::int16_t>(result), 0, 0}});
+  const std::string& name = st.account->name;
+  wire::PutLE(f, 16, 8, static_cast<std::uint64_t>(std::max<std::int64_t>(table_->Coins(s), 0)));
+  wire::PutLE(f, 24, 8, static_cast<std::uint64_t>(std::max<std::int64_t>(opt_.store ? opt_.store->Savings(name) : 0, 0)));
+  const auto items = opt_.store ? opt_.store->Inventory(name) : std::map<int, std::int64_t>{};
+  std::size_t at = 33, n = 0;
+  for (const auto& [code, count] : items) {
+    if (at + 6 > wire::off::kLinkTag) break;
+    wire::PutLE(f, at, 2, static_cast<std::uint64_t>(code));
+    wire::PutLE(f, at + 2, 4, static_cast<std::uint64_t>(std::clamp<std::int64_t>(count, 0, 0x7FFFFFFF)));
+    at += 6;
+    ++n;
+  }
+  f[32] = static_cast<std::uint8_t>(n);
+  ToSeat(s, f);
+}
+
+void Room::OnBank(int s, const wire::Instruction& ins) {
+  Seat& st = seats_[Ix(s)];
+  if (!st.human || !st.account) return;
+  int result = 0;
+  if (ins.value[0] == kBankBuy) {
+    if (!opt_.store) return;
+    result = static_cast<int>(opt_.store->Buy(st.account->name, static_cast<std::uint16_t>(ins.value[1])));
+  } else if (ins.value[0] != kBankQuery) {
+    return;
+  }
+  SendBankState(s, result);
+}
+
+void Room::OnItem(int s, const wire::Frame& f, const wire::Instruction& ins) {
+  Seat& st = seats_[Ix(s)];
+  if (!st.human || !st.account || !opt_.store) return;
+  // Only a seat of this table, never the sender's own, and only an item the sender owns.
+  const int target = ins.value[1];
+  if (target != 1 && target != 2 && target != 4 && target != 8) return;
+  if (BitIndex(target) == s) return;
+  const int code = static_cast<std::uint16_t>(ins.value[0]);
+  const auto used = opt_.store->Use(st.account->name, code);
+  if (used != PropsStore::Result::Ok) {
+    SendBankState(s, static_cast<int>(used));
+    return;
+  }
+  wire::Frame relay = wire::PackHeader({45, 0, static_cast<std::uint8_t>(SeatBitOf(s)), 0,
+                                        {static_cast<std::int16_t>(code), static_cast<std::int16_t>(target), 0, 0}});
+  Record("item " + Who(s) + " code=" + std::to_string(code) + " target=" + std::to_string(BitIndex(target)));
+  ToEveryone(relay);
+  SendBankState(s, 0);
+}
+
 void Room::Close() {
   if (closed_) return;
   closed_ = true;
   for (int s = 0; s < 4; ++s) {
     Seat& st = seats_[Ix(s)];
     if (!st.human) continue;
-    if (st.account) st.account->coins = table_->Coins(s);
+    SaveCoins(s);
     Peer* p = st.peer;
     st = Seat{};
     if (p) p->Released();

@@ -17,6 +17,7 @@
 namespace orvl::server {
 
 struct Account;
+class PropsStore;
 
 class Peer {
  public:
@@ -40,6 +41,10 @@ struct RoomOptions {
   // Frames kept per player that it may not hold yet: beyond this a dropped player's seat is
   // given up, and a connected one loses the oldest.
   std::size_t missedLimit = 20000;
+  // Props: items, the bank and treasure-box rewards. The store keeps every account's coins;
+  // without one nothing is kept beyond the accounts in memory.
+  bool props = false;
+  PropsStore* store = nullptr;
   // The match record (--record): one line per event, without the line end.
   std::function<void(const std::string&)> record;
 };
@@ -99,6 +104,7 @@ class Room {
     std::uint32_t key = 0;
     bool ready = false;
     bool needsEntry = false;
+    int rewardedHand = -1;  // the hand whose rewards this seat was told
   };
   struct Watcher {
     Peer* peer = nullptr;
@@ -128,6 +134,16 @@ class Room {
   void ReplaceByRobot(int s);
   void Close();
   void ReleaseWatchers();
+  // The human's coins go to its account and the store.
+  void SaveCoins(int s);
+  // Props: instructions 44 (bank and shop) and 45 (an item used on a seat); the rewards of
+  // a hand (46), decided once per hand and added to the coins.
+  void OnBank(int s, const wire::Instruction& ins);
+  void OnItem(int s, const wire::Frame& f, const wire::Instruction& ins);
+  void SendBankState(int s, int result);
+  const wire::Frame& HandRewards();
+  int rewardHand_ = -1;
+  wire::Frame rewardFrame_{};
   std::uint32_t FreshKey();
 
   int id_;

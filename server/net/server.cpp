@@ -13,6 +13,7 @@
 
 #include "net/net_frames.h"
 #include "relay/relay.h"
+#include "net/props_store.h"
 
 namespace orvl::server {
 
@@ -513,6 +514,8 @@ void Server::Impl::Login(const std::shared_ptr<Connection>& c, const LoginReques
     spectatorsWaiting_.push_back(c.get());
     AttachSpectators();
   } else {
+    // The coins the store kept win over the accounts file's.
+    if (o.room.store) a->coins = o.room.store->Coins(a->name, a->coins);
     c->state_ = Connection::State::Lobby;
     lobby_.push_back(c.get());
     Match();
