@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
   QCommandLineOption quit(QStringLiteral("quit-with-client"),
                           QStringLiteral("End when the client ends"));
   QCommandLineOption hidden(QStringLiteral("hidden"), QStringLiteral("Do not show the window"));
+  QCommandLineOption props(QStringLiteral("props"), QStringLiteral("Allow the props plug-in (field 14)"));
+  p.addOption(props);
   QCommandLineOption orders(QStringLiteral("orders"),
                             QStringLiteral("Read orders from standard input: message numbers, "
                                            "start, watch USERID, quit"));
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
         (p.isSet(proxyPass) ? p.value(proxyPass) : QStringLiteral("ORVL_PROXY_PASSWORD")).toUtf8());
   }
   s.robot = p.isSet(robot);
+  s.props = p.isSet(props) ? 1 : 0;
   s.caption = QStringLiteral("orvl - ") + s.account;
   s.spectate = p.value(spectate);
   s.client = p.isSet(client) ? p.value(client)

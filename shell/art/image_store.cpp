@@ -76,7 +76,7 @@ QString PieceName(Piece piece) {
       "video_shrink",      "wild_tile_box",     "clock",             "video_box",         "ad_frame",
       "location_strip",    "phrase_button1",    "phrase_button2",    "dice_multiple",     "wealth_multiple",
       "dealer_marker",     "claim_bubble",      "shuffle_banner",    "ready_mark",        "chat_button",
-      "chat_button_lit"};
+      "chat_button_lit",   "box_closed",        "box_open"};
   static_assert(std::size(kNames) == size_t(Piece::Count_));
   const int i = int(piece);
   return i >= 0 && i < int(Piece::Count_) ? QString::fromLatin1(kNames[i]) : QString();

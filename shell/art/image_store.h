@@ -64,6 +64,8 @@ enum class Piece {
   ReadyMark,         // 56 x 30 OK(v)
   ChatButton,        // 25 x 33 Lbchat, normal and blinking
   ChatButtonLit,
+  BoxClosed,         // 60 x 54 the props plug-in's treasure box, closed
+  BoxOpen,           // 80 x 72 and open, with its coins
   Count_
 };
 

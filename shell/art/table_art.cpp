@@ -510,6 +510,42 @@ QImage TablePiece(Piece piece) {
       DrawCaption(p, QRectF(1, 22, 23, 10), QStringLiteral("聊天"), st);
       break;
     }
+    case Piece::BoxClosed:
+    case Piece::BoxOpen: {
+      const bool open = piece == Piece::BoxOpen;
+      const int w = open ? 80 : 60, h = open ? 72 : 54;
+      img = make(w, h);
+      BeginPaint(p, img);
+      const QColor wood(150, 82, 30), woodDark(90, 44, 12), gold(250, 200, 60), goldDark(160, 110, 20);
+      const qreal bodyTop = h * 0.45;
+      // The chest's body with its metal bands.
+      GlossyPanel(p, QRectF(2, bodyTop, w - 4, h - bodyTop - 2), 4, wood.lighter(120), wood, woodDark, 1.2);
+      p.setPen(Qt::NoPen);
+      p.setBrush(gold);
+      for (qreal x : {w * 0.2, w * 0.72}) p.drawRect(QRectF(x, bodyTop, w * 0.08, h - bodyTop - 2));
+      if (open) {
+        // The lid thrown back and the coins heaped inside.
+        GlossyPanel(p, QRectF(6, 2, w - 12, bodyTop - 8), 6, wood.lighter(130), wood, woodDark, 1.2);
+        p.setPen(QPen(goldDark, 1));
+        p.setBrush(gold);
+        for (int i = 0; i < 7; ++i)
+          p.drawEllipse(QRectF(10 + i * 8.5, bodyTop - 8 - (i % 2) * 5, 12, 9));
+        p.setPen(QPen(QColor(255, 250, 200), 2));
+        for (int i = 0; i < 3; ++i) p.drawLine(QPointF(20 + 18 * i, 8), QPointF(24 + 18 * i, 16));
+      } else {
+        GlossyPanel(p, QRectF(2, 4, w - 4, bodyTop - 2), 10, wood.lighter(140), wood, woodDark, 1.2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gold);
+        for (qreal x : {w * 0.2, w * 0.72}) p.drawRect(QRectF(x, 4, w * 0.08, bodyTop - 2));
+      }
+      // The lock.
+      p.setPen(QPen(goldDark, 1));
+      p.setBrush(gold);
+      p.drawRoundedRect(QRectF(w / 2.0 - 6, bodyTop - 4, 12, 12), 2, 2);
+      p.setBrush(woodDark);
+      p.drawEllipse(QPointF(w / 2.0, bodyTop + 1), 1.8, 1.8);
+      break;
+    }
     default:
       return {};
   }
