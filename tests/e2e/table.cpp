@@ -34,6 +34,7 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
                                 "--continue-seconds", std::to_string(o.continueSeconds),
                                 "--hands", std::to_string(o.hands), "--record",
                                 (dir / "record.txt").string(), "--video-port", "0"};
+  args.insert(args.end(), o.extraArgs.begin(), o.extraArgs.end());
   if (o.timeScale != 1) {
     args.push_back("--time-scale");
     args.push_back(Number(o.timeScale));

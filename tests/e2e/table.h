@@ -26,6 +26,7 @@ struct ServerOptions {
   std::filesystem::path program;  // empty: the build's orvl-server
   // How long the table waits after a hand for its players to continue, on its clock.
   int continueSeconds = 2;
+  std::vector<std::string> extraArgs;  // more options, e.g. --props
 };
 
 // How a seat reaches the server: another port (a relay), a proxy, more of the environment.
