@@ -88,10 +88,10 @@ class Plugin final : public Varnel {
   bool GetBaoInfo(BoxInfo& out) override {
     out = {};
     for (int r = 0; r < 3; ++r)
-      for (int k = 0; k < 5; ++k) out.boxes.push_back(P(272 + 100 * k, 190 + 90 * r));
+      for (int k = 0; k < 5; ++k) out.boxes.push_back(P(272 + 100 * k, 220 + 80 * r));
     out.centre = P(512, 330);
     for (int v = 0; v < 4; ++v) out.seatTargets[static_cast<std::size_t>(v)] = P(kSeatPoints[v].x - 40, kSeatPoints[v].y - 36);
-    out.label = P(512, 440);
+    out.label = P(512, 150);
     out.frameIntervalMs = intervalMs_;
     out.frameCount = frames_;
     out.closedPicture = "box_closed";

@@ -374,7 +374,9 @@ void Dispatcher::OnReadyMark(const wire::Received& f) {
       }
     }
   }
-  if (st.HasPlayed && sc[v.OK[1]].visible && sc[v.OK[2]].visible && sc[v.OK[3]].visible) {
+  // A sheet the props plug-in still holds back keeps its table until it is shown.
+  const bool sheetPending = c_.results.SettleDeferred && !c_.results.SettleShown;
+  if (st.HasPlayed && !sheetPending && sc[v.OK[1]].visible && sc[v.OK[2]].visible && sc[v.OK[3]].visible) {
     route::StartButtonShowsContinue(c_);
     route::TableReset(c_);
     st.TableCleared = true;

@@ -274,6 +274,23 @@ TEST_F(Props, OthersBoxesOpenAfterThreeSeconds) {
   EXPECT_EQ(Sheet(5), Lines{"最终分：30金币"});
 }
 
+// The others' ready marks do not clear a table whose sheet still waits for the plug-in.
+TEST_F(Props, ReadyMarksWaitForADeferredSheet) {
+  auto v = std::make_unique<ScriptedVarnel>();
+  v->scoreAnswer = 0;
+  Load(std::move(v));
+  t->st.HasPlayed = true;
+  PropsHand();
+  ASSERT_TRUE(t->results.SettlePending);
+  for (int k = 1; k <= 3; ++k) t->scene.Show(t->view.OK[static_cast<std::size_t>(k)]);
+  Feed(FrameOf(21).Value(3, 1).Latin1(16, "R", 16));
+  EXPECT_TRUE(t->results.SettlePending);
+  plug->scoreAnswer = 1;
+  t.Ticks(1);
+  EXPECT_TRUE(SheetShown());
+  EXPECT_EQ(Sheet(4), Lines{"最终分：10金币"});
+}
+
 // Nobody has an entry: the sheet follows the rewards at once.
 TEST_F(Props, NoBoxEntrySettlesAtOnce) {
   Load(WithBoxes());
