@@ -45,7 +45,7 @@ struct SendItem {
 struct ScoreInfo {
   std::vector<std::string> lines;
   std::vector<std::int64_t> amounts;
-  std::array<std::array<std::string, 2>, 4> perSeat{};
+  std::array<std::array<std::string, 2>, 4> perSeat;
 };
 
 class Varnel {
