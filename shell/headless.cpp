@@ -1,4 +1,5 @@
 #include "headless.h"
+#include "table_widget.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -113,7 +114,9 @@ void InputScript::Play(const QString& order) {
   if (verb == QLatin1String("click")) {
     const QStringList xy = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (xy.size() != 2) return;
-    const QPoint at(xy[0].toInt(), xy[1].toInt());
+    // Table coordinates, wherever the table lies in its widget now.
+    QPoint at(xy[0].toInt(), xy[1].toInt());
+    if (auto* table = dynamic_cast<TableWidget*>(&table_)) at = table->FromTable(at);
     QWidget* w = table_.childAt(at);
     if (!w) w = &table_;
     const QPointF local = w->mapFrom(&table_, at);
@@ -131,7 +134,9 @@ void InputScript::Play(const QString& order) {
   } else if (verb == QLatin1String("key")) {
     static const QHash<QString, int> kKeys = {
         {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("Backspace"), Qt::Key_Backspace},
-        {QStringLiteral("Escape"), Qt::Key_Escape}, {QStringLiteral("Alt"), Qt::Key_Alt}};
+        {QStringLiteral("Escape"), Qt::Key_Escape}, {QStringLiteral("Alt"), Qt::Key_Alt},
+        {QStringLiteral("Left"), Qt::Key_Left},     {QStringLiteral("Right"), Qt::Key_Right},
+        {QStringLiteral("Space"), Qt::Key_Space},   {QStringLiteral("Tab"), Qt::Key_Tab}};
     int key = kKeys.value(rest, 0);
     if (!key && rest.startsWith(QLatin1Char('F'))) {
       const int n = rest.mid(1).toInt();

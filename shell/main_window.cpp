@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "client/client.h"
@@ -57,11 +59,51 @@ Answer MainWindow::MessageBox(const std::string& title, const std::string& text,
 
 void MainWindow::SetGeometry(const Geometry& g) {
   framed_ = g.frameDrawn;
+  design_ = g;
+  haveDesign_ = true;
   setMouseTracking(framed_);
-  setGeometry(g.windowX, g.windowY, g.windowW, g.windowH);
-  setFixedSize(g.windowW, g.windowH);
-  table_->setGeometry(g.tableX, g.tableY, g.tableW, g.tableH);
+  // The window opens at its designed size and may then be resized or maximised; the table
+  // follows with its aspect kept.
+  setMinimumSize(std::max(1, g.windowW / 2), std::max(1, g.windowH / 2));
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   table_->SetSmallBackground(g.tableW < 1024 || g.tableH < 768);
+  setGeometry(g.windowX, g.windowY, g.windowW, g.windowH);
+  Layout();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  Layout();
+}
+
+void MainWindow::Layout() {
+  if (!haveDesign_) return;
+  const auto& g = design_;
+  // The frame keeps its width; the table area takes the rest.
+  table_->setGeometry(g.tableX, g.tableY, std::max(1, width() - (g.windowW - g.tableW)),
+                      std::max(1, height() - (g.windowH - g.tableH)));
+  table_->SetDesign(QSize(g.tableW, g.tableH));
+  PlacePanel(WebPanel::Advert);
+  PlacePanel(WebPanel::Shuffle);
+  SyncForms();
+  update();
+}
+
+QRect MainWindow::FormPlace(const table::Rect& r) const {
+  if (!haveDesign_) return QRect(r.x, r.y, r.w, r.h);
+  const auto b = table_->Box();
+  const QPoint designed(design_.windowX + design_.tableX, design_.windowY + design_.tableY);
+  const QPoint origin = table_->mapToGlobal(QPoint(b.x, b.y));
+  const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
+  const int x = origin.x() + at((r.x - designed.x()) * b.scale);
+  const int y = origin.y() + at((r.y - designed.y()) * b.scale);
+  return QRect(x, y, at(r.w * b.scale), at(r.h * b.scale));
+}
+
+void MainWindow::SyncForms() {
+  const double scale = table_->Box().scale;
+  for (std::size_t i = 0; i < forms_.size(); ++i)
+    forms_[i]->Sync(client, FormPlace(scene_.form(static_cast<int>(i + 1)).rect), scale);
 }
 
 void MainWindow::SetCaption(const std::string& caption) {
@@ -75,7 +117,7 @@ void MainWindow::SceneChanged() {
   table_->Refresh(client);
   for (std::size_t i = forms_.size() + 1; i < scene_.formCount(); ++i)
     forms_.push_back(new FormWindow(scene_, painter_, static_cast<int>(i), this));
-  for (auto* f : forms_) f->Sync(client);
+  SyncForms();
   PlacePanel(WebPanel::Advert);
   PlacePanel(WebPanel::Shuffle);
 }
@@ -94,7 +136,9 @@ void MainWindow::PlacePanel(WebPanel panel) {
   auto id = scene_.Find(name);
   if (id == table::kNoElem) return;
   const auto& r = scene_[id].rect;
-  Panel(panel)->setGeometry(table_->x() + r.x, table_->y() + r.y, r.w, r.h);
+  const QPoint from = table_->FromTable(QPoint(r.x, r.y));
+  const QPoint to = table_->FromTable(QPoint(r.x + r.w, r.y + r.h));
+  Panel(panel)->setGeometry(QRect(table_->pos() + from, QSize(to.x() - from.x(), to.y() - from.y())));
 }
 
 void MainWindow::NavigatePanel(WebPanel panel, const QString& url) {
@@ -190,14 +234,40 @@ void MainWindow::paintEvent(QPaintEvent*) {
          "minimise_pressed");
 }
 
+Qt::Edges MainWindow::EdgesAt(QPoint p) const {
+  Qt::Edges edges;
+  if (!framed_ || isMaximized()) return edges;
+  constexpr int kGrip = 6;
+  if (p.x() < kGrip) edges |= Qt::LeftEdge;
+  if (p.x() >= width() - kGrip) edges |= Qt::RightEdge;
+  if (p.y() < 3) edges |= Qt::TopEdge;
+  if (p.y() >= height() - kGrip) edges |= Qt::BottomEdge;
+  return edges;
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+  // A double click on the caption strip maximises the window, or restores it.
+  if (e->button() != Qt::LeftButton || CaptionAt(e->position().toPoint()) != CaptionPart::Strip)
+    return;
+  if (isMaximized())
+    showNormal();
+  else
+    showMaximized();
+}
+
 void MainWindow::mousePressEvent(QMouseEvent* e) {
+  if (const Qt::Edges edges = EdgesAt(e->position().toPoint());
+      edges && e->button() == Qt::LeftButton && windowHandle()) {
+    windowHandle()->startSystemResize(edges);
+    return;
+  }
   const auto part = CaptionAt(e->position().toPoint());
   if (e->button() != Qt::LeftButton || part == CaptionPart::None) return;
   if (part == CaptionPart::Strip) {
     if (client) client->OnCaption(Client::Caption::DragStarted);
-    setCursor(Qt::SizeAllCursor);
-    if (windowHandle()) windowHandle()->startSystemMove();
-    unsetCursor();
+    // The move starts once the pointer moves, so that a double click can still maximise.
+    moveFrom_ = e->position().toPoint();
+    movePending_ = true;
     return;
   }
   pressed_ = part;
@@ -205,6 +275,7 @@ void MainWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
+  movePending_ = false;
   const auto part = pressed_;
   pressed_ = CaptionPart::None;
   lit_ = part;
@@ -220,6 +291,24 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (movePending_ && (e->buttons() & Qt::LeftButton) &&
+      (e->position().toPoint() - moveFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+    movePending_ = false;
+    setCursor(Qt::SizeAllCursor);
+    if (windowHandle()) windowHandle()->startSystemMove();
+    unsetCursor();
+    return;
+  }
+  const Qt::Edges edges = EdgesAt(e->position().toPoint());
+  if (!edges)
+    unsetCursor();
+  else if (edges == Qt::LeftEdge || edges == Qt::RightEdge)
+    setCursor(Qt::SizeHorCursor);
+  else if (edges == Qt::TopEdge || edges == Qt::BottomEdge)
+    setCursor(Qt::SizeVerCursor);
+  else
+    setCursor(bool(edges & Qt::LeftEdge) == bool(edges & Qt::TopEdge) ? Qt::SizeFDiagCursor
+                                                                        : Qt::SizeBDiagCursor);
   auto part = CaptionAt(e->position().toPoint());
   if (part == CaptionPart::Strip) part = CaptionPart::None;
   if (part != lit_) {

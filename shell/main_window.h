@@ -52,8 +52,17 @@ class MainWindow : public QWidget, public Window {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // The table and what lies over it, for the window's size now.
+  void Layout();
+  // Where a small window goes: its rectangle is given for the table at its own size and place.
+  QRect FormPlace(const table::Rect& r) const;
+  void SyncForms();
+  // The window edges a press at p may drag (a framed window only), or none.
+  Qt::Edges EdgesAt(QPoint p) const;
   // The painted caption of a framed window.
   enum class CaptionPart { None, Close, Minimise, Strip };
   CaptionPart CaptionAt(QPoint p) const;
@@ -67,6 +76,10 @@ class MainWindow : public QWidget, public Window {
   TableWidget* table_;
   std::vector<FormWindow*> forms_;
   bool framed_ = false;
+  Geometry design_{};
+  QPoint moveFrom_;
+  bool movePending_ = false;
+  bool haveDesign_ = false;
   CaptionPart lit_ = CaptionPart::None, pressed_ = CaptionPart::None;
   QTextBrowser* advert_;
   QTextBrowser* shuffle_;

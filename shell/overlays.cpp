@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <cmath>
 
 #include "client/client.h"
 #include "scene_painter.h"
@@ -19,6 +20,9 @@ int VirtualKey(int k) {
     case Qt::Key_Enter: return kKeyReturn;
     case Qt::Key_Backspace: return kKeyBackspace;
     case Qt::Key_Alt: return kKeyAlt;
+    case Qt::Key_Space: return kKeySpace;
+    case Qt::Key_Left: return kKeyLeft;
+    case Qt::Key_Right: return kKeyRight;
     default: return 0;
   }
 }
@@ -59,11 +63,19 @@ void Overlays::Sync(const table::Scene& scene, Client* client) {
         w = lw;
       }
     }
-    w->setGeometry(e.rect.x, e.rect.y, e.rect.w, e.rect.h);
+    QFont f = w->font();
+    if (box_.Identity()) {
+      w->setGeometry(e.rect.x, e.rect.y, e.rect.w, e.rect.h);
+      f.setPointSize(std::max(6, e.fontSize));
+    } else {
+      const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
+      const int x = at(box_.ToWindowX(e.rect.x)), y = at(box_.ToWindowY(e.rect.y));
+      w->setGeometry(x, y, at(box_.ToWindowX(e.rect.x + e.rect.w)) - x,
+                     at(box_.ToWindowY(e.rect.y + e.rect.h)) - y);
+      f.setPointSizeF(std::max(6, e.fontSize) * box_.scale);
+    }
     w->setVisible(e.visible);
     w->setEnabled(e.enabled);
-    QFont f = w->font();
-    f.setPointSize(std::max(6, e.fontSize));
     w->setFont(f);
     QPalette pal = w->palette();
     pal.setColor(QPalette::Text, Rgb(e.foreColor));
@@ -124,6 +136,14 @@ bool Overlays::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::KeyPress && client_) {
     auto* ke = static_cast<QKeyEvent*>(event);
     const int vk = VirtualKey(ke->key());
+    // An empty line has no caret to move and no words to space: the arrows and Space play
+    // the hand from it, so a keyboard player need not leave the chat line.
+    if (auto* edit = qobject_cast<QLineEdit*>(watched);
+        edit && edit->text().isEmpty() && !(ke->modifiers() & Qt::AltModifier) &&
+        (vk == kKeyLeft || vk == kKeyRight || vk == kKeySpace)) {
+      client_->OnKeyDown(vk, false);
+      return true;
+    }
     if (vk == kKeyReturn || vk == kKeyEscape || vk == kKeyBackspace ||
         (vk >= kKeyF1 && vk <= kKeyF1 + 11)) {
       auto* edit = qobject_cast<QLineEdit*>(watched);

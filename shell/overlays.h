@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "table/letterbox.h"
 #include "table/scene.h"
 
 namespace orvl {
@@ -22,6 +23,8 @@ class Overlays : public QObject {
  public:
   Overlays(QWidget* parent, int form) : parent_(parent), form_(form) {}
   void Sync(const table::Scene& scene, Client* client);
+  // Where the window's elements lie in the parent: the widgets follow its position and scale.
+  void SetBox(const table::Letterbox& box) { box_ = box; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,6 +32,7 @@ class Overlays : public QObject {
  private:
   QWidget* parent_;
   int form_;
+  table::Letterbox box_;
   Client* client_ = nullptr;
   QHash<table::ElemId, QPointer<QWidget>> widgets_;
   QHash<table::ElemId, std::vector<std::string>> shownLines_;

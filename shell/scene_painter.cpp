@@ -4,6 +4,8 @@
 #include "art/image_store.h"
 #endif
 
+#include <cmath>
+
 namespace orvl::shell {
 
 QColor Rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
@@ -55,6 +57,43 @@ const QPixmap& ScenePainter::Background(bool small) {
   return bg;
 }
 
+namespace {
+// The key that presses an element, on a small dark plate in its lower right corner.
+void KeyPlate(QPainter& p, const QRect& r, const std::string& key, const QFont& base) {
+  const QRectF plate(r.right() + 1 - 15, r.bottom() + 1 - 15, 13, 13);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(255, 255, 255, 170), 1));
+  p.setBrush(QColor(20, 20, 20, 200));
+  p.drawRoundedRect(plate, 3, 3);
+  QFont f = base;
+  f.setPixelSize(10);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(plate, Qt::AlignCenter, QString::fromStdString(key));
+  p.restore();
+}
+}  // namespace
+
+void ScenePainter::SetRenderScale(double scale, double frameScale) {
+  if (scale <= 0 || frameScale <= 0) return;
+  // Up to an eighth larger than needed, so that dragging the window's edge redraws the
+  // pictures only now and then; smooth scaling takes them the rest of the way down.
+  const auto step = [](double s) { return s == 1 ? 1.0 : std::ceil(s * 8 - 1e-9) / 8; };
+  scale = step(scale);
+  frameScale = step(frameScale);
+  if (scale == scale_ && frameScale == frameScale_) return;
+  scale_ = scale;
+  frameScale_ = frameScale;
+#ifdef ORVL_HAVE_ART
+  store_->SetScale(scale, frameScale);
+#endif
+  pictures_.clear();
+  designs_.clear();
+  background_[0] = background_[1] = QPixmap();
+}
+
 void ScenePainter::Paint(QPainter& p, const table::Scene& scene, int form) {
   QFont base = p.font();
   for (table::ElemId id : scene.ZOrder()) {
@@ -70,6 +109,7 @@ void ScenePainter::Paint(QPainter& p, const table::Scene& scene, int form) {
       else
         p.drawPixmap(r.topLeft(), *pic);
     }
+    if (!e.keyPlate.empty() && r.width() >= 20 && r.height() >= 20) KeyPlate(p, r, e.keyPlate, base);
     if (e.caption.empty() && e.lines.empty()) continue;
     QFont f = base;
     f.setPointSize(std::max(6, e.fontSize));

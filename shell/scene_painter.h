@@ -25,6 +25,11 @@ class ScenePainter {
   const QPixmap* Picture(int id);
   const QPixmap* Design(const std::string& name);
   const QPixmap& Background(bool small);
+  // Device pixels per table pixel where the pictures are shown (the table's scale times the
+  // screen's pixel ratio), and per pixel of the window's own frame (the pixel ratio). The
+  // pictures are drawn again for a new scale, so nothing is enlarged from a small bitmap.
+  void SetRenderScale(double scale, double frameScale = 1);
+  double RenderScale() const { return scale_; }
 
  private:
 #ifdef ORVL_HAVE_ART
@@ -33,6 +38,7 @@ class ScenePainter {
   QHash<int, QPixmap> pictures_;
   QHash<QString, QPixmap> designs_;
   QPixmap background_[2];
+  double scale_ = 1, frameScale_ = 1;
 };
 
 QColor Rgb(std::uint32_t c);

@@ -5,6 +5,7 @@
 #include "client/input.h"
 #include "overlays.h"
 #include "scene_painter.h"
+#include "table/letterbox.h"
 
 namespace orvl {
 class Client;
@@ -19,7 +20,17 @@ class TableWidget : public QWidget {
   // Repaints only when the scene changed since the last paint.
   void Refresh(Client* client);
   void SetSmallBackground(bool small) { small_ = small; }
-  // One frame of the table onto any paint device (screenshots, benchmarks).
+  // The table's own size: the widget may be any size, the table fills it with its aspect
+  // kept. Unset, the widget's size is the table's.
+  void SetDesign(QSize design);
+  QSize Design() const { return design_.isEmpty() ? size() : design_; }
+  // How the table lies in the widget now.
+  table::Letterbox Box() const;
+  // A point of the widget in table coordinates, and the widget pixel a table point shows at.
+  QPoint ToTable(QPointF widgetPoint) const;
+  QPoint FromTable(QPoint tablePoint) const;
+  // One frame of the table, in table coordinates, onto any paint device (screenshots,
+  // benchmarks).
   void PaintScene(QPainter& p);
 
   Client* client = nullptr;
@@ -30,6 +41,7 @@ class TableWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   const table::Scene& scene_;
@@ -37,6 +49,7 @@ class TableWidget : public QWidget {
   Overlays overlays_;
   std::uint64_t painted_ = 0;
   bool small_ = false;
+  QSize design_;
 };
 
 // A small window over the table (a form of the scene): topmost, semi-transparent where the
@@ -44,7 +57,9 @@ class TableWidget : public QWidget {
 class FormWindow : public QWidget {
  public:
   FormWindow(const table::Scene& scene, ScenePainter& painter, int form, QWidget* owner);
-  void Sync(Client* client);
+  // `place` maps the form's rectangle (screen coordinates of the table at its own size) to
+  // where it goes now; `scale` is the table's scale, which the form's contents follow.
+  void Sync(Client* client, const QRect& place, double scale);
 
   Client* client = nullptr;
 
@@ -56,11 +71,13 @@ class FormWindow : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
+  QPoint ToForm(QPointF p) const;
   const table::Scene& scene_;
   ScenePainter& painter_;
   int form_;
   Overlays overlays_;
-  table::Rect placed_{};
+  QRect placed_;
+  double scale_ = 1;
   QPoint dragFrom_;
   bool dragging_ = false;
 };

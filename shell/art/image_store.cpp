@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "paint_util.h"
 #include "pictures.h"
 #include "tile_art.h"
 
@@ -61,7 +62,13 @@ QImage AsJpeg(const QImage& img) {
   img.convertToFormat(QImage::Format_RGB32).save(&buf, "JPEG", 90);
   QImage out;
   if (!out.loadFromData(bytes, "JPEG")) return img.convertToFormat(QImage::Format_RGB32);
+  out.setDevicePixelRatio(img.devicePixelRatio());
   return out;
+}
+
+// The main window's own frame keeps its size at any table scale.
+bool FramePiece(Piece piece) {
+  return piece >= Piece::WindowSkin && piece <= Piece::AppIcon;
 }
 
 }  // namespace
@@ -126,7 +133,10 @@ bool ImageStore::UsesTileset() { return Tiles().UsesTileset(); }
 const QImage& ImageStore::Image(int id) {
   if (id < kFirstId || id > kLastId) return null_;
   QImage& slot = cache_[id - kFirstId];
-  if (slot.isNull() && Has(id)) slot = Generate(id);
+  if (slot.isNull() && Has(id)) {
+    const RenderScale at(scale_);
+    slot = Generate(id);
+  }
   return slot;
 }
 
@@ -175,9 +185,28 @@ QImage ImageStore::Generate(int id) {
   return img;
 }
 
+void ImageStore::SetScale(qreal scale, qreal frameScale) {
+  if (scale <= 0 || frameScale <= 0) return;
+  if (scale != scale_) {
+    scale_ = scale;
+    for (auto& img : cache_) img = QImage();
+    for (auto& img : background_) img = QImage();
+    for (int i = 0; i < int(Piece::Count_); ++i)
+      if (!FramePiece(Piece(i))) pieces_[i] = QImage();
+  }
+  if (frameScale != frameScale_) {
+    frameScale_ = frameScale;
+    for (int i = 0; i < int(Piece::Count_); ++i)
+      if (FramePiece(Piece(i))) pieces_[i] = QImage();
+  }
+}
+
 const QImage& ImageStore::TableBackground(bool small) {
   QImage& slot = background_[small ? 1 : 0];
-  if (slot.isNull()) slot = art::TableBackground(small);
+  if (slot.isNull()) {
+    const RenderScale at(scale_);
+    slot = art::TableBackground(small);
+  }
   return slot;
 }
 
@@ -185,7 +214,10 @@ const QImage& ImageStore::PieceImage(Piece piece) {
   const int key = int(piece);
   if (key < 0 || key >= int(Piece::Count_)) return null_;
   QImage& slot = pieces_[key];
-  if (slot.isNull()) slot = DesignPiece(piece);
+  if (slot.isNull()) {
+    const RenderScale at(FramePiece(piece) ? frameScale_ : scale_);
+    slot = DesignPiece(piece);
+  }
   return slot;
 }
 

@@ -96,6 +96,13 @@ class ImageStore {
   // The listed size of `id` (empty when the id does not exist), without drawing it.
   QSize Size(int id) const;
 
+  // Pictures drawn from now on have `scale` device pixels per listed pixel (the
+  // main window frame's pieces `frameScale`), so that they stay sharp where they
+  // are shown larger; pictures of another scale are dropped. Their
+  // device-independent size stays the listed one.
+  void SetScale(qreal scale, qreal frameScale = 1);
+  qreal Scale() const { return scale_; }
+
   // True when tile faces come from the tileset rather than glyphs.
   bool UsesTileset();
 
@@ -118,6 +125,7 @@ class ImageStore {
   std::vector<QImage> pieces_;
   QImage background_[2];
   QImage null_;
+  qreal scale_ = 1, frameScale_ = 1;
 };
 
 }  // namespace orvl::art

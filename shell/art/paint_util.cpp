@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainterPath>
+#include <QtMath>
 
 namespace orvl::art {
 
@@ -14,8 +15,28 @@ QFont CjkFont(qreal pixelSize, bool bold) {
   return f;
 }
 
+namespace {
+thread_local qreal renderScale = 1;
+}  // namespace
+
+qreal CurrentRenderScale() { return renderScale; }
+
+RenderScale::RenderScale(qreal scale) : previous_(renderScale) {
+  renderScale = scale > 0 ? scale : 1;
+}
+
+RenderScale::~RenderScale() { renderScale = previous_; }
+
+QImage Canvas(int w, int h, QImage::Format format) {
+  const qreal s = renderScale;
+  if (s == 1) return QImage(w, h, format);
+  QImage img(qCeil(w * s), qCeil(h * s), format);
+  img.setDevicePixelRatio(s);
+  return img;
+}
+
 QImage Blank(int w, int h) {
-  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  QImage img = Canvas(w, h, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   return img;
 }

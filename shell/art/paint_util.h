@@ -16,6 +16,24 @@ inline constexpr const char* kCjkFamily = "WenQuanYi Micro Hei";
 
 QFont CjkFont(qreal pixelSize, bool bold = false);
 
+// Device pixels per picture pixel that new pictures are drawn at (1 unless a
+// RenderScale is alive on this thread). Pictures keep their listed size as their
+// device-independent size and are painted in those units; only their pixels grow.
+qreal CurrentRenderScale();
+class RenderScale {
+ public:
+  explicit RenderScale(qreal scale);
+  ~RenderScale();
+  RenderScale(const RenderScale&) = delete;
+  RenderScale& operator=(const RenderScale&) = delete;
+
+ private:
+  qreal previous_;
+};
+
+// A picture of w x h at the current render scale, not yet filled.
+QImage Canvas(int w, int h, QImage::Format format);
+
 // A transparent ARGB picture of the given size.
 QImage Blank(int w, int h);
 

@@ -186,7 +186,7 @@ QPointF Polar(const QPointF& c, qreal r, qreal degrees) {
 
 QImage TableBackground(bool small) {
   const QSize size = small ? QSize(804, 604) : QSize(1024, 768);
-  QImage img(size, QImage::Format_RGB32);
+  QImage img = Canvas(size.width(), size.height(), QImage::Format_RGB32);
   QPainter p;
   BeginPaint(p, img);
   Backdrop(p, QRectF(0, 0, size.width(), size.height()));

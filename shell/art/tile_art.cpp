@@ -145,7 +145,10 @@ QImage SlantedBack(bool mirrored) {
   p.setBrush(Qt::NoBrush);
   p.drawPolygon(QPolygonF({{17, 4}, {52, 4}, {43, 30}, {7, 30}}));
   p.end();
-  return mirrored ? img.mirrored(true, false) : img;
+  if (!mirrored) return img;
+  QImage flipped = img.mirrored(true, false);
+  flipped.setDevicePixelRatio(img.devicePixelRatio());
+  return flipped;
 }
 
 // KDE tileset element of a face. Honour ranks run East, South, West, North,
@@ -242,6 +245,7 @@ TileArt::TileArt(const QString& tilesetPath) {
       svg->elementExists(QStringLiteral("DRAGON_1")))
     svg_ = std::move(svg);
   if (!svg_) return;
+  const RenderScale pixels(1);  // the probe counts pixels of the listed size
   QImage probe = Blank(69, 89);
   QPainter p(&probe);
   svg_->render(&p, QStringLiteral("DRAGON_1"), QRectF(0, 0, 69, 89));

@@ -139,7 +139,7 @@ QImage VideoWindowIcon(int kind, bool lit) {
 }
 
 QImage VideoFrame(QSize size, qreal scale) {
-  QImage img(size, QImage::Format_RGB32);
+  QImage img = Canvas(size.width(), size.height(), QImage::Format_RGB32);
   img.fill(QColor(20, 24, 30));
   QPainter p;
   BeginPaint(p, img);

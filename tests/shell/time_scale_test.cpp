@@ -6,18 +6,13 @@
 #include <QElapsedTimer>
 #include <cstdlib>
 
+#include "app.h"
 #include "qt_platform.h"
 
 namespace orvl::shell {
 namespace {
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_shell";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
+using test::App;
 
 TEST(TimeScale, ParsesPositiveNumbersOnly) {
   struct Case {
