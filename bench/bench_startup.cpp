@@ -1,7 +1,8 @@
-// The real client program: start-up to the first painted table (goal: under 300 ms) and
-// its resident memory at a full table in the middle of a hand (goal: under 80 MB).
-// orvl-server runs on 127.0.0.1 with robot seats; the client runs offscreen on a
-// 1280 x 1024 screen, so it lays out the large 1024 x 768 table.
+// The real client program: start-up to the first painted table (goal: under 150 ms) and
+// its resident memory at a full table in the middle of a hand (goal: under 40 MB).
+// orvl-server runs on 127.0.0.1 with robot seats; the client runs on a 1280 x 1024 screen,
+// so it lays out the large 1024 x 768 table: offscreen, and for the start-up also on an X
+// server of its own (Xvfb), as a person's window would open.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -94,9 +95,28 @@ struct Server {
   }
 };
 
+// Xvfb with a 1280 x 1024 screen on a display number it picks itself.
+struct XServer {
+  std::unique_ptr<Process> process;
+  std::string display;
+
+  XServer() {
+    const fs::path xvfb = "/usr/bin/Xvfb";
+    if (!fs::exists(xvfb)) throw std::runtime_error("Xvfb is not installed");
+    process = std::make_unique<Process>(
+        xvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                       "-nolisten", "tcp"});
+    auto n = process->WaitForLine(std::regex("^([0-9]+)$"), 20s);
+    if (!n) throw std::runtime_error("Xvfb did not start: " + process->Output());
+    display = ":" + *n;
+  }
+  ~XServer() { process->Stop(); }
+};
+
 std::map<std::string, std::string> ClientEnv(const Scratch& s,
                                              std::map<std::string, std::string> extra) {
-  extra["QT_QPA_PLATFORM"] = "offscreen:configfile=" + (s.dir / "screen.json").string();
+  if (!extra.count("QT_QPA_PLATFORM"))
+    extra["QT_QPA_PLATFORM"] = "offscreen:configfile=" + (s.dir / "screen.json").string();
   extra["ORVL_HEADLESS"] = "1";
   extra["ORVL_HOME"] = s.Home().string();
   extra["XDG_RUNTIME_DIR"] = s.dir.string();
@@ -104,11 +124,24 @@ std::map<std::string, std::string> ClientEnv(const Scratch& s,
 }
 
 // From fork to the client's line at its first painted table frame. The client's own
-// figure (measured from the kernel's process start time) is a counter.
+// figure (measured from the kernel's process start time) is a counter. Arg 0: offscreen;
+// arg 1: a window on Xvfb.
 void BM_StartupToFirstPaint(benchmark::State& state) {
   Scratch scratch;
   Server server(scratch);
-  const auto env = ClientEnv(scratch, {{"ORVL_EXIT_AFTER_FIRST_PAINT", "1"}});
+  std::unique_ptr<XServer> x;
+  std::map<std::string, std::string> extra = {{"ORVL_EXIT_AFTER_FIRST_PAINT", "1"}};
+  if (state.range(0) == 1) {
+    try {
+      x = std::make_unique<XServer>();
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+    extra["QT_QPA_PLATFORM"] = "xcb";
+    extra["DISPLAY"] = x->display;
+  }
+  const auto env = ClientEnv(scratch, extra);
   const std::string line = server.CommandLine("demo1");
   double reported = 0, worst = 0;
   for (auto _ : state) {
@@ -134,7 +167,13 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
     state.counters["worst_ms"] = worst;
   }
 }
-BENCHMARK(BM_StartupToFirstPaint)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstPaint)
+    ->ArgName("xvfb")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 // A line of /proc/<pid>/status in kB, or -1.
 double StatusKb(pid_t pid, const std::string& key) {

@@ -292,6 +292,7 @@ void Client::Startup(std::string_view commandLine) {
     chat.CreateWindows();
     sound.CreateDialog();
     windowShell.Setup();
+    keyboard.Setup();
     st.custom[0].seat = 0;
     st.Reconnected = false;
     st.GameOverShown = false;

@@ -172,6 +172,7 @@ class Client {
   Results results;
   Spectator spectator;
   WindowShell windowShell;
+  KeyboardPlay keyboard{*this};
 
  private:
   template <typename F>

@@ -10,6 +10,9 @@ enum Key : int {
   kKeyReturn = 13,
   kKeyAlt = 18,
   kKeyEscape = 27,
+  kKeySpace = 32,
+  kKeyLeft = 37,
+  kKeyRight = 39,
   kKeyF1 = 112,
   kKeyF6 = 117,
 };

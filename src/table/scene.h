@@ -62,6 +62,7 @@ struct Element {
   std::vector<std::uint32_t> lineColors;  // optional per-line colour
   int selected = -1;
   int maxLength = 0;  // text boxes: most characters a person may type, 0 = no limit
+  std::string keyPlate;  // the key that presses it, drawn on a small plate in its corner
 };
 
 struct Form {
