@@ -18,6 +18,7 @@
 #include "headless.h"
 #include "main_window.h"
 #include "qt_platform.h"
+#include "qt_video.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
   QtSocket socket(scheduler);
   QtLobby lobby;
   QtSound sound;
-  NullVideo video;
+  // The camera and the video relay. A run that must open neither takes a NullVideo here.
+  QtVideo video;
   DlPropsLoader props(folder);
   QtWeb web;
   QtRandom random;
@@ -111,6 +113,12 @@ int main(int argc, char** argv) {
   MainWindow main(client.scene);
   window.w = &main;
   main.client = &client;
+  // The table's pictures are drawn over the table itself.
+  video.hostOf = [&main, &client](int index) -> QWidget* {
+    if (index <= 2) return &main.table();
+    return main.FormWidget(client.video.frmVideo.at(static_cast<std::size_t>(index - 3)));
+  };
+  video.AttachViews();
   web.window = &main;
   scheduler.client = &client;
   socket.client = &client;

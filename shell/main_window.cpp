@@ -185,8 +185,12 @@ void MainWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 void MainWindow::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::WindowStateChange && !isMinimized() && client)
-    client->OnWindowRestored();
+  if (e->type() == QEvent::WindowStateChange && client) {
+    if (isMinimized())
+      client->OnWindowMinimized();
+    else
+      client->OnWindowRestored();
+  }
   QWidget::changeEvent(e);
 }
 

@@ -43,6 +43,11 @@ class MainWindow : public QWidget, public Window {
   void ShowPanel(WebPanel panel, bool visible);
 
   TableWidget& table() { return *table_; }
+  // The window of a small form of the scene, once it exists.
+  QWidget* FormWidget(int form) const {
+    if (form < 1 || static_cast<std::size_t>(form) > forms_.size()) return nullptr;
+    return forms_[static_cast<std::size_t>(form) - 1];
+  }
 
  protected:
   void closeEvent(QCloseEvent* e) override;

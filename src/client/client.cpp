@@ -20,12 +20,13 @@ Client::Client(Ports p)
       play(*this),
       chat(*this),
       props(*this),
-      video({p.video, st, VideoEnabled, params.LoginName, diagnostics}),
+      video(*this),
       results(*this),
       spectator(*this),
       windowShell(*this) {
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };
   view.notifyLobby = [this](int message) { NotifyLobby(message); };
+  sound.videoSwitch = [this](bool on) { video.VideoSwitch(on); };
   waits.lobbyMessage = [this](int message) { LobbyWndProc(message); };
   WireLink();
 }
@@ -207,14 +208,7 @@ void Client::ReadVideoSetting() {
     ini.WriteIniKey("vidiosetting", "vidiovalue", "1");
     VideoEnabled = true;
   }
-  if (VideoEnabled) {
-    BestEffort([&] {
-      auto& sock = ports.video.Socket();
-      sock.SetVideoHost(params.ServerHost);
-      sock.SetVideoPort(8888);
-      sock.SetUserCount(3);
-    });
-  }
+  video.VideoStartup();
 }
 
 void Client::ConnectDirect() {
@@ -288,6 +282,7 @@ void Client::Startup(std::string_view commandLine) {
       LobbyTitle = kDefaultLobbyTitle;
     }
     view.LayoutPlayArea();
+    video.Layout();
     CreateDialogs();
     chat.CreateWindows();
     sound.CreateDialog();
@@ -312,6 +307,8 @@ void Client::OnTimer(TimerId id) {
       case TimerId::ReconnectTick: reconnection.OnDelayTimer(); break;
       case TimerId::ReconnectRetry: reconnection.OnAttemptTimer(); break;
       case TimerId::Props: props.OnTimer(); break;
+      case TimerId::VideoRedraw: video.OnRedrawTimer(); break;
+      case TimerId::VideoZoom: video.OnZoomTimer(); break;
       default: break;
     }
   });
@@ -399,6 +396,10 @@ void Client::OnCaption(Caption what) {
 
 void Client::OnWindowRestored() {
   GuardAndRepaint([&] { windowShell.WindowRestored(); });
+}
+
+void Client::OnWindowMinimized() {
+  GuardAndRepaint([&] { video.CloseAllWindows(); });
 }
 
 void Client::OnClose() {

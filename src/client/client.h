@@ -71,6 +71,10 @@ class Client {
   void OnCaption(Caption what);
   // The main window was restored by the user or the system.
   void OnWindowRestored();
+  // The main window was minimised.
+  void OnWindowMinimized();
+  // An event of the video component (a frame, a link, the pointer over a picture).
+  void OnComponentEvent(const std::function<void()>& step) { GuardAndRepaint(step); }
   // The main window is closing (by the system or the user's last step).
   void OnClose();
 

@@ -74,7 +74,7 @@ void Client::LoginAgain() {
 }
 
 void Client::LeaveTable() {
-  BestEffort([&] { video.Leave(); });
+  BestEffort([&] { video.VideoLeave(); });
   link.ResetPumpState();
   ports.scheduler.StopTimer(TimerId::KeepAlive);
   if (ports.socket.IsConnected()) {

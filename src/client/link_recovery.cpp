@@ -94,7 +94,7 @@ std::string Client::StateDump() const {
                     "\nhand concealed=";
   for (std::size_t i = 0; i < codes.size(); ++i)
     out += (i ? "," : "") + std::to_string(codes[i]);
-  return out + "\n";
+  return out + "\n" + video.StateLine();
 }
 
 }  // namespace orvl

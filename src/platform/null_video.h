@@ -14,6 +14,7 @@ class NullVideo : public VideoComponent, P2PSocket, VCap, VShow {
   void SetVideoHost(const std::string&) override {}
   void SetVideoPort(int) override {}
   void SetUserCount(int) override {}
+  void SetCredential(const std::string&) override {}
   void Login(const std::string&) override {}
   void Logout() override {}
   void Connect(int, const std::string&) override {}

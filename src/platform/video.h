@@ -26,6 +26,8 @@ class P2PSocket {
   virtual void SetVideoHost(const std::string& host) = 0;
   virtual void SetVideoPort(int port) = 0;
   virtual void SetUserCount(int count) = 0;
+  // The game login's credential: the video server checks the login with it too.
+  virtual void SetCredential(const std::string& credential) = 0;
   virtual void Login(const std::string& name) = 0;
   virtual void Logout() = 0;
   virtual void Connect(int slot, const std::string& name) = 0;

@@ -65,6 +65,7 @@ void Dispatcher::ClearSeat(int k, bool full) {
   auto& sc = c_.scene;
   const auto& v = c_.view;
   const auto kk = static_cast<std::size_t>(k);
+  if (full) route::VideoDropSeat(c_, k);
   sc.Hide(v.OK.at(kk));
   sc.SetPicture(v.Tou.at(kk), 0);
   for (table::ElemId label : {v.Nid.at(kk), v.Cash.at(kk), v.Level.at(kk)})

@@ -9,7 +9,10 @@ namespace orvl::route {
 // Entry points whose owners have not filled them in yet do nothing: the table then simply
 // lacks that part of the picture, which is what their absence means for the player.
 
-void OnHandResult(Client& c, const wire::Received& f) { c.results.OnHandResult(f); }
+void OnHandResult(Client& c, const wire::Received& f) {
+  c.BestEffort([&] { c.video.VideoTearDown(); });
+  c.results.OnHandResult(f);
+}
 void OnSettlement(Client& c, const wire::Received& f) { c.results.OnSettlement(f); }
 void ClearMatchTotals(Client& c) { c.results.ClearMatchTotals(); }
 void SetBoardPlayer(Client& c, int view, const std::string& name, int portrait) {
@@ -57,11 +60,12 @@ void MirrorClaim(Client& c, const wire::Received& f) {
 
 void SpectatorEntry(Client& c) { c.spectator.SeatWatchedTable(); }
 
-void VideoRequestStep(Client&) {}
-void VideoNewHand(Client&) {}
-void VideoCloseWindow(Client&, int) {}
-void VideoLocalSteps(Client&) {}
-void VideoNewcomer(Client&, int, bool) {}
+void VideoRequestStep(Client& c) { c.video.RequestVideo(); }
+void VideoNewHand(Client& c) { c.video.OnHandStart(); }
+void VideoCloseWindow(Client& c, int view) { c.video.CloseWindow(view); }
+void VideoLocalSteps(Client& c) { c.video.VideoEnterOwn(); }
+void VideoNewcomer(Client& c, int view, bool firstChange) { c.video.VideoEnterOther(view, firstChange); }
+void VideoDropSeat(Client& c, int view) { c.video.DropSeatVideo(view); }
 
 void PropsScoreInfoReady(Client& c) { c.props.OnScoreInfo(); }
 void PropsEnable(Client& c) { c.props.Enable(); }

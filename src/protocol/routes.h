@@ -44,6 +44,8 @@ void VideoNewHand(Client& c);       // start of a hand
 void VideoCloseWindow(Client& c, int view);
 void VideoLocalSteps(Client& c);    // log in to the video server, camera preview
 void VideoNewcomer(Client& c, int view, bool firstChange);
+// A departed player's seat, while its account is still known.
+void VideoDropSeat(Client& c, int view);
 
 // ---- props ----
 // Instruction 46: the plug-in's score information is ready.

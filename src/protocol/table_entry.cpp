@@ -236,7 +236,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     sc.Hide(view.Imgwealth);
     sc.Hide(view.lbwealth);
   }
-  if (j == 0) c_.video.Start();
+  if (j == 0) c_.video.ShowLocal();
   FinishEntry();
 }
 

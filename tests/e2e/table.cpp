@@ -35,6 +35,10 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
                                 "--hands", std::to_string(o.hands), "--record",
                                 (dir / "record.txt").string(), "--video-port", "0"};
   args.insert(args.end(), o.extraArgs.begin(), o.extraArgs.end());
+  if (o.reconnectSeconds >= 0) {
+    args.push_back("--reconnect-seconds");
+    args.push_back(std::to_string(o.reconnectSeconds));
+  }
   if (o.timeScale != 1) {
     args.push_back("--time-scale");
     args.push_back(Number(o.timeScale));

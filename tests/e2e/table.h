@@ -27,6 +27,8 @@ struct ServerOptions {
   // How long the table waits after a hand for its players to continue, on its clock.
   int continueSeconds = 2;
   std::vector<std::string> extraArgs;  // more options, e.g. --props
+  // How long a dropped player's seat is kept, on its clock; -1: the server's default.
+  int reconnectSeconds = -1;
 };
 
 // How a seat reaches the server: another port (a relay), a proxy, more of the environment.

@@ -163,17 +163,81 @@ class FakeSound : public SoundDevice {
   int volume = -1;  // of the current sound
 };
 
-// Records the video server it was pointed at; otherwise a machine without video.
-class FakeVideo : public NullVideo {
+// A scripted video component: records what the client asks of it; links answer with
+// `linkAnswer`, the camera with `cameraResult` (no camera unless a test says otherwise).
+class FakeVideo : public VideoComponent, public P2PSocket, public VCap {
  public:
+  struct FakeView : VShow {
+    void ShowFrame(const VideoBytes& f) override { shown.push_back(f); }
+    void SetSwitches(bool, bool) override {}
+    void Place(const ViewPlace& p) override { place = p; }
+    void BringToFront() override {}
+    std::vector<VideoBytes> shown;
+    ViewPlace place;
+  };
+
   void SetEvents(VideoEvents* e) override { events = e; }
+  P2PSocket& Socket() override { return *this; }
+  VCap& Camera() override { return *this; }
+  VShow& View(int index) override { return views.at(static_cast<std::size_t>(index)); }
+
   void SetVideoHost(const std::string& h) override { host = h; }
   void SetVideoPort(int p) override { port = p; }
   void SetUserCount(int n) override { users = n; }
+  void SetCredential(const std::string& c) override { credential = c; }
+  void Login(const std::string& name) override { logins.push_back(name); }
+  void Logout() override {
+    ++logouts;
+    for (int s = 1; s <= 3; ++s) user[static_cast<std::size_t>(s)].clear(), state[static_cast<std::size_t>(s)] = 0;
+  }
+  void Connect(int slot, const std::string& name) override {
+    connects.emplace_back(slot, name);
+    user.at(static_cast<std::size_t>(slot)) = name;
+    state.at(static_cast<std::size_t>(slot)) = linkAnswer;
+  }
+  void Disconnect(int slot) override {
+    disconnects.push_back(slot);
+    user.at(static_cast<std::size_t>(slot)).clear();
+    state.at(static_cast<std::size_t>(slot)) = 0;
+  }
+  std::string UserID(int slot) override { return slot >= 1 && slot <= 3 ? user[static_cast<std::size_t>(slot)] : ""; }
+  int LinkState(int slot) override { return slot >= 1 && slot <= 3 ? state[static_cast<std::size_t>(slot)] : 0; }
+  void SendFormat(int slot, const VideoBytes&) override { formats.push_back(slot); }
+  void SendSetting(int slot, int) override { settings.push_back(slot); }
+  void SendVideoFrame(int slot, const VideoBytes& f) override { sent.emplace_back(slot, f); }
+
+  void Prepare() override {}
+  void SetSwitches(bool, bool, bool) override {}
+  void SetFrameSetting(int) override {}
+  int StartCapture() override {
+    ++captures;
+    capturing = cameraResult == 0;
+    return cameraResult;
+  }
+  void StopCapture() override {
+    ++stops;
+    capturing = false;
+  }
+  void Release() override {}
+  VideoBytes Format() override { return {1, 2, 3}; }
+  void Place(const ViewPlace& p) override { local = p; }
+  void BringToFront() override {}
 
   VideoEvents* events = nullptr;
-  std::string host;
+  std::string host, credential;
   int port = 0, users = 0;
+  int linkAnswer = 1;    // the state a new link has at once
+  int cameraResult = 1;  // StartCapture's answer: 1 no camera
+  std::vector<std::string> logins;
+  int logouts = 0, captures = 0, stops = 0;
+  bool capturing = false;
+  std::array<std::string, 4> user{};
+  std::array<int, 4> state{};
+  std::vector<std::pair<int, std::string>> connects;
+  std::vector<int> disconnects, formats, settings;
+  std::vector<std::pair<int, VideoBytes>> sent;
+  std::array<FakeView, kViews> views{};
+  ViewPlace local;
 };
 
 // A props plug-in that records the instruction numbers of the frames and the states it is

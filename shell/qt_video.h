@@ -1,0 +1,140 @@
+#pragma once
+// The video component on Qt: the camera (loaded on first use from the orvlcamera module, or
+// a generated picture with ORVL_FAKE_CAMERA=1), picture views, and the link to the video
+// relay of orvl-server (protocol in server/README.md). Pictures travel as JPEG and become
+// BMP images again on arrival, as the core keeps them.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLibrary>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "platform/video.h"
+
+namespace orvl::shell {
+
+class CameraSource;
+
+// The picture size of the frames: the small enlarged window's picture.
+constexpr int kFrameW = 160, kFrameH = 120;
+
+// A BMP file image of `image` scaled to the frame size, and back.
+VideoBytes ToBmp(const QImage& image);
+QImage FromBmp(const VideoBytes& bmp);
+// The JPEG the relay carries, and back to the BMP image; empty when it does not decode.
+QByteArray BmpToJpeg(const VideoBytes& bmp, int quality = 70);
+VideoBytes JpegToBmp(const QByteArray& jpeg);
+// One frame of the generated camera: the name, the time and a colour band that moves.
+QImage FakeCameraFrame(const QString& name, qint64 ms);
+
+class VideoView : public QWidget, public VShow {
+ public:
+  VideoView(int index, std::function<void(int, QMouseEvent*)> onMove);
+  void ShowFrame(const VideoBytes& frame) override;
+  void SetSwitches(bool first, bool second) override;
+  void Place(const ViewPlace& place) override;
+  void BringToFront() override;
+  void SetHost(QWidget* host);
+  const QImage& Shown() const { return image_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+
+ private:
+  int index_;
+  std::function<void(int, QMouseEvent*)> onMove_;
+  QImage image_;
+  ViewPlace place_;
+};
+
+class QtVideo : public QObject, public VideoComponent, P2PSocket, VCap {
+ public:
+  QtVideo();
+  ~QtVideo() override;
+
+  // Where the views live: 0..2 and the local picture on the table, 3..6 in the enlarged
+  // windows. Called again when a host window appears.
+  std::function<QWidget*(int index)> hostOf;
+  void AttachViews();
+  // The local camera's picture (tests and screenshots).
+  const VideoView& LocalView() const { return *local_; }
+
+  // VideoComponent
+  void SetEvents(VideoEvents* events) override { events_ = events; }
+  P2PSocket& Socket() override { return *this; }
+  VCap& Camera() override { return *this; }
+  VShow& View(int index) override;
+
+  // P2PSocket
+  void SetVideoHost(const std::string& host) override { host_ = QString::fromStdString(host); }
+  // ORVL_VIDEO_PORT (tests) wins over the usual port.
+  void SetVideoPort(int port) override { port_ = envPort_ ? envPort_ : port; }
+  void SetUserCount(int count) override { userCount_ = count; }
+  void SetCredential(const std::string& credential) override { credential_ = credential; }
+  void Login(const std::string& name) override;
+  void Logout() override;
+  void Connect(int slot, const std::string& name) override;
+  void Disconnect(int slot) override;
+  std::string UserID(int slot) override;
+  int LinkState(int slot) override;
+  void SendFormat(int slot, const VideoBytes& format) override;
+  void SendSetting(int slot, int setting) override;
+  void SendVideoFrame(int slot, const VideoBytes& frame) override;
+
+  // VCap
+  void Prepare() override {}
+  void SetSwitches(bool, bool, bool) override {}
+  void SetFrameSetting(int setting) override { frameSetting_ = setting; }
+  int StartCapture() override;
+  void StopCapture() override;
+  void Release() override;
+  VideoBytes Format() override;
+  void Place(const ViewPlace& place) override;
+  void BringToFront() override;
+
+ private:
+  struct Slot {
+    std::string user;
+    int state = 0;
+  };
+  void Send(std::uint8_t type, const QByteArray& body);
+  void OnReadable();
+  void OnMessage(std::uint8_t type, const QByteArray& body);
+  void OnCaptured(const QImage& image);
+  bool ValidSlot(int slot) const { return slot >= 1 && slot <= 3 && slot <= userCount_; }
+  void ResetLink();
+
+  VideoEvents* events_ = nullptr;
+  QString host_;
+  int port_ = 8888, envPort_ = 0;
+  int userCount_ = 3;
+  std::string credential_, name_;
+  QTcpSocket sock_;
+  QByteArray in_;
+  bool loggedIn_ = false;
+  std::array<Slot, 4> slots_{};
+  int frameSetting_ = 0;
+
+  // The camera and the local picture.
+  std::unique_ptr<VideoView> local_;
+  std::array<std::unique_ptr<VideoView>, kViews> views_{};
+  QLibrary module_;
+  std::unique_ptr<CameraSource> camera_;
+  QTimer fake_;
+  QElapsedTimer fakeClock_;
+  bool capturing_ = false;
+  QElapsedTimer lastCaptured_;
+
+  // The last frame sent, encoded once for every slot.
+  VideoBytes lastBmp_;
+  QByteArray lastJpeg_;
+};
+
+}  // namespace orvl::shell

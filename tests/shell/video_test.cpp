@@ -1,0 +1,107 @@
+// The video component's own pieces: frames as BMP images of the picture size, the JPEG they
+// travel as, the generated camera, and a machine without a camera.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QApplication>
+#include <QTimer>
+
+#include "qt_video.h"
+
+namespace orvl::shell {
+namespace {
+
+// Pictures with text and the views need a widget application; run alone (as CTest runs each test), the test
+// makes one. Beside another test's non-GUI application it cannot.
+bool App() {
+  if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+  static int argc = 1;
+  static char name[] = "test_shell";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return true;
+}
+#define NEEDS_GUI() \
+  if (!App()) GTEST_SKIP() << "a non-GUI application exists in this process"
+
+int Le16(const VideoBytes& b, std::size_t at) { return b.at(at) | b.at(at + 1) << 8; }
+
+TEST(VideoFrames, AnyPictureBecomesABmpOfThePictureSize) {
+  NEEDS_GUI();
+  for (QSize size : {QSize(640, 480), QSize(160, 120), QSize(33, 17)}) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    const VideoBytes bmp = ToBmp(image);
+    ASSERT_EQ(bmp.size(), 57654u) << size.width();
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(Le16(bmp, 18), 160);
+    EXPECT_EQ(Le16(bmp, 22), 120);
+    EXPECT_EQ(Le16(bmp, 28), 24) << "bits a pixel";
+  }
+}
+
+TEST(VideoFrames, TheWireCarriesAJpegThatComesBackAsTheSameSizeOfBmp) {
+  NEEDS_GUI();
+  const VideoBytes bmp = ToBmp(FakeCameraFrame(QStringLiteral("demo1"), 1000));
+  const QByteArray jpeg = BmpToJpeg(bmp);
+  ASSERT_FALSE(jpeg.isEmpty());
+  EXPECT_LT(jpeg.size(), 57654 / 5) << "far smaller than the BMP";
+  const VideoBytes back = JpegToBmp(jpeg);
+  ASSERT_EQ(back.size(), bmp.size());
+  // Lossy, but the picture is the same: pixels stay close on average.
+  long long diff = 0;
+  for (std::size_t i = 54; i < bmp.size(); ++i) diff += std::abs(int(bmp[i]) - int(back[i]));
+  EXPECT_LT(diff / static_cast<long long>(bmp.size() - 54), 12);
+  EXPECT_TRUE(JpegToBmp(QByteArray("not a picture")).empty());
+  EXPECT_TRUE(BmpToJpeg(VideoBytes{1, 2, 3}).isEmpty());
+}
+
+TEST(VideoFrames, TheGeneratedCameraMoves) {
+  NEEDS_GUI();
+  const QImage a = FakeCameraFrame(QStringLiteral("demo1"), 1000);
+  const QImage b = FakeCameraFrame(QStringLiteral("demo1"), 1500);
+  EXPECT_EQ(a.size(), QSize(160, 120));
+  EXPECT_NE(a, b);
+}
+
+class CountingEvents : public VideoEvents {
+ public:
+  void OnServerState(int) override {}
+  void OnLinked(int, int) override {}
+  void OnData(int, const VideoBytes&) override {}
+  void OnFrame(const VideoBytes& bmp) override { frames.push_back(bmp); }
+  void OnMouseMove(int, int, int, int, int) override {}
+  std::vector<VideoBytes> frames;
+};
+
+TEST(VideoComponent, TheGeneratedCameraCapturesAndAMachineWithoutOneFails) {
+  NEEDS_GUI();
+  CountingEvents events;
+  {
+    qputenv("ORVL_FAKE_CAMERA", "none");
+    QtVideo video;
+    video.SetEvents(&events);
+    EXPECT_NE(video.StartCapture(), 0);
+  }
+  qputenv("ORVL_FAKE_CAMERA", "1");
+  QtVideo video;
+  video.SetEvents(&events);
+  ASSERT_EQ(video.StartCapture(), 0);
+  QEventLoop loop;
+  QTimer::singleShot(450, &loop, &QEventLoop::quit);
+  loop.exec();
+  video.StopCapture();
+  ASSERT_GE(events.frames.size(), 2u);
+  EXPECT_EQ(events.frames.front().size(), 57654u);
+  EXPECT_NE(events.frames.front(), events.frames.back());
+  const auto seen = events.frames.size();
+  QTimer::singleShot(250, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(events.frames.size(), seen) << "nothing after StopCapture";
+  qunsetenv("ORVL_FAKE_CAMERA");
+}
+
+}  // namespace
+}  // namespace orvl::shell
