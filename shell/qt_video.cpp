@@ -129,8 +129,8 @@ QtVideo::QtVideo() {
     const QPoint at = e->position().toPoint();
     events_->OnMouseMove(index, button, shift, at.x() * 15, at.y() * 15);
   };
-  for (int i = 0; i < kViews; ++i) views_[static_cast<std::size_t>(i)] = std::make_unique<VideoView>(i, move);
-  local_ = std::make_unique<VideoView>(-1, nullptr);
+  for (int i = 0; i < kViews; ++i) views_[static_cast<std::size_t>(i)] = new VideoView(i, move);
+  local_ = new VideoView(-1, nullptr);
   if (const QByteArray p = qgetenv("ORVL_VIDEO_PORT"); !p.isEmpty()) {
     bool ok = false;
     const int v = p.toInt(&ok);
@@ -156,6 +156,8 @@ QtVideo::QtVideo() {
 QtVideo::~QtVideo() {
   Release();
   sock_.abort();
+  for (auto& v : views_) delete v.data();
+  delete local_.data();
 }
 
 void QtVideo::AttachViews() {

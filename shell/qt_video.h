@@ -123,8 +123,10 @@ class QtVideo : public QObject, public VideoComponent, P2PSocket, VCap {
   int frameSetting_ = 0;
 
   // The camera and the local picture.
-  std::unique_ptr<VideoView> local_;
-  std::array<std::unique_ptr<VideoView>, kViews> views_{};
+  // The views become children of the table and the enlarged windows, which may delete them
+  // first when the program ends.
+  QPointer<VideoView> local_;
+  std::array<QPointer<VideoView>, kViews> views_{};
   QLibrary module_;
   std::unique_ptr<CameraSource> camera_;
   QTimer fake_;
