@@ -27,6 +27,8 @@ std::string JoinCodes(std::vector<int> codes) {
 
 }  // namespace
 
+void RestartRobotNumbers() { g_robotSerial = 0; }
+
 Profile NextRobotProfile(std::int64_t coins) {
   const std::uint64_t n = ++g_robotSerial;
   Profile p;

@@ -164,5 +164,7 @@ class Room {
 
 // Robot profiles get user numbers from 900001 on, in the order robots are created.
 Profile NextRobotProfile(std::int64_t coins);
+// The next robot is 900001 again: a fresh server in the same process (fuzzing).
+void RestartRobotNumbers();
 
 }  // namespace orvl::server

@@ -40,10 +40,10 @@ class Server::Impl {
 
   bool Start(std::string* error);
   void Shutdown(std::string_view text);
-  std::int64_t Now() const { return SteadyMs(); }
+  std::int64_t Now() const { return opt_.clock ? opt_.clock() : SteadyMs(); }
   // The clock the rooms run on.
   std::int64_t TableNow() const {
-    return started_ + std::llround(static_cast<double>(SteadyMs() - started_) * opt_.timeScale);
+    return started_ + std::llround(static_cast<double>(Now() - started_) * opt_.timeScale);
   }
 
   // Called by connections.
@@ -70,7 +70,7 @@ class Server::Impl {
   int nextRoomId_ = 1;
   bool stopping_ = false;
   Server::Stats stats_;
-  const std::int64_t started_ = SteadyMs();
+  const std::int64_t started_ = Now();
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> record_{nullptr, &std::fclose};
   std::unique_ptr<Relay> relay_;
   bool StartRelay(std::string* error);
@@ -99,12 +99,25 @@ class Server::Impl {
   std::int64_t acceptLoggedAt_ = -1000000;
   std::size_t maxConnections_ = 0;
   void Tick();
+
+ public:
+  void Step();  // Tick's work without the next tick
+  std::shared_ptr<Server::Pipe> OpenPipe(const std::string& address,
+                                         std::function<void(std::span<const std::uint8_t>)> out);
   Room* OpenRoom(const std::vector<Member>& humans);
 };
 
-class Connection : public Peer, public std::enable_shared_from_this<Connection> {
+class Connection : public Peer, public Server::Pipe, public std::enable_shared_from_this<Connection> {
  public:
   enum class State { Login, Lobby, Seated, Watching, WaitingWatch, Done };
+
+  // A link without a socket (Server::OpenPipe).
+  Connection(Server::Impl& srv, std::string address, std::function<void(std::span<const std::uint8_t>)> out)
+      : srv_(srv), sock_(srv.io_), out_(std::move(out)), address_(std::move(address)), created_(srv.Now()),
+        lastIn_(created_), lastRefill_(created_) {
+    floodTokens_ = srv_.opt_.floodBurst;
+    paceTokens_ = srv_.opt_.paceBurst;
+  }
 
   Connection(Server::Impl& srv, asio::ip::tcp::socket sock)
       : srv_(srv), sock_(std::move(sock)), created_(srv.Now()), lastIn_(created_), lastRefill_(created_) {
@@ -120,6 +133,14 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
   bool loginDeferred_ = false;
 
   void Begin() { Read(); }
+
+  void Push(std::span<const std::uint8_t> bytes) override {
+    if (closed_) return;
+    auto self = shared_from_this();
+    OnBytes(bytes);
+  }
+  void Hangup() override { Drop(nullptr); }
+  bool Closed() const override { return closed_; }
 
   void Deliver(const wire::Frame& f) override { Enqueue(f, true); }
   void Resend(const wire::Frame& f) override { Enqueue(f, false); }
@@ -197,22 +218,27 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
   }
 
   void Read() {
+    if (out_) return;  // a pipe's bytes come through Push
     auto self = shared_from_this();
     sock_.async_read_some(asio::buffer(rbuf_), [this, self](const asio::error_code& ec, std::size_t n) {
       if (closed_) return;
       if (ec) return Drop(nullptr);
-      in_.insert(in_.end(), rbuf_.begin(), rbuf_.begin() + static_cast<std::ptrdiff_t>(n));
-      std::size_t at = 0;
-      while (!closed_ && in_.size() - at >= wire::kFrameSize) {
-        wire::Frame f;
-        std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(at), wire::kFrameSize, f.begin());
-        at += wire::kFrameSize;
-        OnFrame(f);
-      }
-      if (closed_) return;
-      in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(at));
-      Read();
+      OnBytes(std::span<const std::uint8_t>(rbuf_.data(), n));
+      if (!closed_) Read();
     });
+  }
+
+  void OnBytes(std::span<const std::uint8_t> bytes) {
+    in_.insert(in_.end(), bytes.begin(), bytes.end());
+    std::size_t at = 0;
+    while (!closed_ && in_.size() - at >= wire::kFrameSize) {
+      wire::Frame f;
+      std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(at), wire::kFrameSize, f.begin());
+      at += wire::kFrameSize;
+      OnFrame(f);
+    }
+    if (closed_) return;
+    in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
   void OnFrame(const wire::Frame& f) {
@@ -261,17 +287,25 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     writing_ = true;
     writeStarted_ = srv_.Now();
     auto self = shared_from_this();
-    asio::async_write(sock_, asio::buffer(wbuf_), [this, self, n](const asio::error_code& ec, std::size_t) {
+    auto written = [this, self, n](const asio::error_code& ec, std::size_t) {
       writing_ = false;
       if (closed_) return;
       if (ec) return Drop(nullptr);
       srv_.stats_.framesOut += n;
       Write();
-    });
+    };
+    if (out_) {
+      // A pipe takes everything at once; the write completes later, as a socket's would.
+      out_(wbuf_);
+      asio::post(srv_.io_, [written] { written({}, 0); });
+      return;
+    }
+    asio::async_write(sock_, asio::buffer(wbuf_), written);
   }
 
   Server::Impl& srv_;
   asio::ip::tcp::socket sock_;
+  std::function<void(std::span<const std::uint8_t>)> out_;  // set for a pipe
   std::string address_;
   std::array<std::uint8_t, 8 * wire::kFrameSize> rbuf_{};
   std::vector<std::uint8_t> in_;
@@ -289,6 +323,11 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
 };
 
 bool Server::Impl::Start(std::string* error) {
+  if (!opt_.listen) {
+    maxConnections_ = opt_.maxConnections;
+    for (int i = 0; i < opt_.robotTables; ++i) OpenRoom({});
+    return true;
+  }
   asio::error_code ec;
   auto addr = asio::ip::make_address(opt_.bind, ec);
   if (ec) {
@@ -395,6 +434,19 @@ void Server::Impl::AcceptLater(const asio::error_code& ec) {
   acceptTimer_.async_wait([this](const asio::error_code& e) {
     if (!e && !stopping_) Accept();
   });
+}
+
+// The same limits as a socket's link meet at the acceptor.
+std::shared_ptr<Server::Pipe> Server::Impl::OpenPipe(const std::string& address,
+                                                     std::function<void(std::span<const std::uint8_t>)> out) {
+  if (stopping_ || conns_.size() >= maxConnections_ || UnloggedFrom(address) >= opt_.loginsPerAddress) {
+    ++stats_.refused;
+    return nullptr;
+  }
+  auto c = std::make_shared<Connection>(*this, address, std::move(out));
+  conns_.insert(c);
+  c->Begin();
+  return c;
 }
 
 std::size_t Server::Impl::UnloggedFrom(const std::string& address) const {
@@ -581,6 +633,15 @@ void Server::Impl::OnClosed(Connection* c) {
 }
 
 void Server::Impl::Tick() {
+  Step();
+  if (stopping_ && conns_.empty()) return;
+  timer_.expires_after(std::chrono::milliseconds(kTickMs));
+  timer_.async_wait([this](const asio::error_code& e) {
+    if (!e) Tick();
+  });
+}
+
+void Server::Impl::Step() {
   const std::int64_t now = Now(), tableNow = TableNow();
   auto due = std::partition(deferred_.begin(), deferred_.end(), [&](const Deferred& d) { return d.due > now; });
   std::vector<Deferred> ready(std::make_move_iterator(due), std::make_move_iterator(deferred_.end()));
@@ -590,11 +651,6 @@ void Server::Impl::Tick() {
   for (auto& r : rooms_) r->Tick(tableNow);
   rooms_.remove_if([](const std::unique_ptr<Room>& r) { return r->Closed(); });
   for (auto& c : std::vector<std::shared_ptr<Connection>>(conns_.begin(), conns_.end())) c->Check(now);
-  if (stopping_ && conns_.empty()) return;
-  timer_.expires_after(std::chrono::milliseconds(kTickMs));
-  timer_.async_wait([this](const asio::error_code& e) {
-    if (!e) Tick();
-  });
 }
 
 void Server::Impl::Shutdown(std::string_view text) {
@@ -622,6 +678,13 @@ unsigned short Server::Port() const {
 unsigned short Server::VideoPort() const { return impl_->relay_ ? impl_->relay_->Port() : 0; }
 
 void Server::Shutdown(std::string_view text) { impl_->Shutdown(text); }
+
+std::shared_ptr<Server::Pipe> Server::OpenPipe(const std::string& address,
+                                               std::function<void(std::span<const std::uint8_t>)> out) {
+  return impl_->OpenPipe(address, std::move(out));
+}
+
+void Server::Step() { impl_->Step(); }
 
 Server::Stats Server::GetStats() const {
   Stats s = impl_->stats_;

@@ -4,7 +4,9 @@
 // seats of dropped players for a reconnection, lets spectators in, and drops clients that
 // flood or stall.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,10 @@ struct ServerOptions {
   int videoPort = -1;
   bool videoRequired = true;
   bool verbose = false;
+  // Without a listener the links come only through OpenPipe, and nothing runs by itself:
+  // Step() does the periodic work (tests and fuzzing drive the server this way).
+  bool listen = true;
+  std::function<std::int64_t()> clock;  // milliseconds; empty: the steady clock
 };
 
 class Server {
@@ -73,6 +79,20 @@ class Server {
     std::size_t connections = 0, rooms = 0;
   };
   Stats GetStats() const;
+  // A link without a socket: what the client sends goes in through Push, what the server
+  // sends comes out through the `out` given to OpenPipe (while the io_context runs or polls).
+  class Pipe {
+   public:
+    virtual ~Pipe() = default;
+    virtual void Push(std::span<const std::uint8_t> bytes) = 0;
+    virtual void Hangup() = 0;          // the client closed its end
+    virtual bool Closed() const = 0;    // either end
+  };
+  std::shared_ptr<Pipe> OpenPipe(const std::string& address,
+                                 std::function<void(std::span<const std::uint8_t>)> out);
+  // The periodic work once: deferred logins, the tables, the links' checks.
+  void Step();
+
   // Raises the soft descriptor limit to the hard one; the links it leaves room for beside
   // the server's own descriptors, at most `wanted`.
   static std::size_t ConnectionsAllowed(std::size_t wanted);
