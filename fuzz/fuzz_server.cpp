@@ -216,8 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   Input in{std::span<const std::uint8_t>(data, size)};
   Harness h(in.Byte());
-  // A bound on virtual time keeps every input quick.
-  std::int64_t timeLeft = 30 * 60 * 1000;
+  // A bound on virtual time keeps every input quick: two minutes are forty at the tables,
+  // and longer than every link limit.
+  std::int64_t timeLeft = 2 * 60 * 1000;
   while (!in.Empty()) {
     const std::uint8_t op = in.Byte();
     const int k = op & 3;

@@ -46,7 +46,7 @@ def chat(link, text, whisper=0):
 
 
 seeds = {
-    "solo_hands": bytes([3]) + connect(0) + login(0, P1) + answers(0) + wait(90),
+    "solo_hands": bytes([3]) + connect(0) + login(0, P1) + answers(0) + wait(20),
     "two_players_chat": bytes([2]) + connect(0) + connect(1, 1) + login(0, P1) + login(1, P2) + answers(0)
     + answers(1) + wait(5) + chat(0, "你好 hello") + wait(2) + chat(1, "再见") + wait(30),
     "spectator": bytes([3]) + connect(0) + login(0, P1) + answers(0) + wait(3) + connect(1, 1) + login(1, S1)
@@ -59,10 +59,10 @@ seeds = {
     "departure": bytes([3]) + connect(0) + login(0, P1) + answers(0) + wait(6)
     + shaped(0, 16, (0, 0, 0, 0)) + wait(5),
     "four_players": bytes([0 | 16]) + connect(0) + connect(1) + connect(2, 1) + connect(3, 1) + login(0, P1)
-    + login(1, P2) + login(2, P3) + login(3, P4) + answers(0) + answers(1) + answers(2) + answers(3) + wait(120),
+    + login(1, P2) + login(2, P3) + login(3, P4) + answers(0) + answers(1) + answers(2) + answers(3) + wait(40),
     "leave_ends_game": bytes([2 | 8 | 32]) + connect(0) + connect(1) + login(0, P1) + login(1, P2) + answers(0)
     + wait(4) + partial(1, b"\0\0\0\x10") + hangup(1) + wait(10) + shutdown() + wait(2),
-    "coins_short": bytes([3]) + connect(0) + login(0, P3) + answers(0) + wait(200),
+    "coins_short": bytes([3]) + connect(0) + login(0, P3) + answers(0) + wait(30),
     "raw_login": bytes([3]) + connect(0) + raw(0, b"\0\0\0\x12\0\0\0\0\0\0\0\0\0\0\x01\0" + b"p2".ljust(16, b"\0")
                                            + b"two") + answers(0) + wait(20),
 }
