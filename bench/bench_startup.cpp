@@ -84,7 +84,7 @@ struct Server {
 
   std::string Credential(const std::string& account) const {
     std::smatch m;
-    const std::string all = ReadFile(accounts / "accounts.txt");
+    const std::string all = ReadFile(accounts / "demo-credentials.txt");
     if (std::regex_search(all, m, std::regex("player " + account + " ([0-9a-f]+)"))) return m[1];
     return {};
   }

@@ -24,7 +24,8 @@ struct LobbySettings {
   int props = 0;
   QString spectate;  // user number to watch; empty for a player
   QString client;    // path of the orvl executable
-  // The server's accounts file: its spectator lines name whom each account watches, so a
+  // The demo's credentials (the server's accounts file in the clear): its spectator lines
+  // name whom each account watches, so a
   // watch order finds the account that watches the user number asked for.
   QString watchAccounts;
   QString watchHome;  // program folder of the spectator client the lobby starts

@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
   auto spectate = opt("spectate", "User number to watch");
   auto client = opt("client", "Path of the orvl executable", "path");
   auto watchAccounts = opt("watch-accounts",
-                           "Accounts file whose spectator lines the watch order uses "
-                           "(default: accounts.txt beside the program folder)",
+                           "Accounts file whose spectator lines the watch order uses, with the "
+                           "credentials in the clear (default: demo-credentials.txt beside the "
+                           "program folder)",
                            "file");
   auto watchHome = opt("watch-home",
                        "Program folder of the spectator client the lobby starts "
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
   const QString home =
       qEnvironmentVariable("ORVL_HOME", QFileInfo(s.client).absolutePath());
   s.watchAccounts = p.isSet(watchAccounts) ? p.value(watchAccounts)
-                                           : QDir(home).filePath(QStringLiteral("../accounts.txt"));
+                                           : QDir(home).filePath(QStringLiteral("../demo-credentials.txt"));
   s.watchHome = p.isSet(watchHome) ? p.value(watchHome)
                                    : QDir::cleanPath(home) + QStringLiteral("-watch");
   s.quitWithClient = p.isSet(quit);

@@ -206,11 +206,15 @@ int main(int argc, char** argv) {
 
   std::string error;
   if (!demoDir.empty()) {
-    accountsPath = orvl::server::WriteDemoAccounts(demoDir, &error);
+    std::vector<std::pair<std::string, std::string>> fresh;
+    accountsPath = orvl::server::WriteDemoAccounts(demoDir, &error, &fresh);
     if (accountsPath.empty()) {
       std::fprintf(stderr, "orvl-server: %s\n", error.c_str());
       return 1;
     }
+    // Demo accounts only: their file is stored hashed, so this is where people find them.
+    for (const auto& [name, credential] : fresh)
+      std::printf("orvl-server: demo account %s, credential %s\n", name.c_str(), credential.c_str());
   }
   orvl::server::Accounts accounts;
   if (!accounts.Load(accountsPath, &error)) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -66,6 +67,23 @@ class ExitAfterFirstPaint : public QObject {
   std::function<void()> close_;
 };
 
+// The lobby hands the credential over as the second '$' field of the command line, and any
+// user may read a process's arguments (ps, /proc/PID/cmdline): once the line is read, the
+// field is taken out of the arguments' own memory. The other fields stay for the process list.
+void HideCredential(int argc, char** argv) {
+  int dollars = 0;
+  for (int i = 1; i < argc; ++i) {
+    char* kept = argv[i];
+    char* end = argv[i] + std::strlen(argv[i]);
+    for (char* p = argv[i]; p < end; ++p) {
+      const bool secret = dollars == 1 && *p != '$';
+      if (*p == '$') ++dollars;
+      if (!secret) *kept++ = *p;
+    }
+    std::memset(kept, 0, static_cast<std::size_t>(end - kept));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +97,7 @@ int main(int argc, char** argv) {
   // The lobby's string is argv[1]; further arguments are joined with single spaces.
   QStringList args = app.arguments().mid(1);
   const std::string line = args.join(QLatin1Char(' ')).toStdString();
+  HideCredential(argc, argv);
 
   QtScheduler scheduler(TimeScaleFromEnvironment());
   QtSocket socket(scheduler);

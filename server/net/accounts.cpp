@@ -1,10 +1,16 @@
 #include "net/accounts.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sodium.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace orvl::server {
 
@@ -44,7 +50,77 @@ bool ValidCredential(std::string_view s) {
   return true;
 }
 
+bool SodiumReady() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+// An unknown name is checked against this, as long as it takes to check a real hash.
+constexpr const char* kStandInHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$wLNc0Z7oHLJKaB5zYg1KXg$qKPFQLVznPBGTqPCorVgWcaUMFOXLUrMYLa6/ahuQSw";
+
+bool VerifyHash(const std::string& hash, std::string_view credential) {
+  if (!SodiumReady()) return false;
+  return crypto_pwhash_str_verify(hash.c_str(), credential.data(), credential.size()) == 0;
+}
+
+bool ReadWhole(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
 }  // namespace
+
+std::string HashCredential(std::string_view credential) {
+  if (!SodiumReady()) return {};
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(out, credential.data(), credential.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    return {};
+  return out;
+}
+
+bool IsHashed(std::string_view field) { return field.starts_with("$argon2id$"); }
+
+bool WritePrivateFile(const std::string& path, std::string_view text, std::string* error) {
+  const std::string temp = path + ".new";
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what + " " + temp + ": " + std::strerror(errno);
+    return false;
+  };
+  // A file left by a crash is not reused: its mode could be anything.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return fail("cannot create");
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      errno = e;
+      return fail("cannot write");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    return fail("cannot write");
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    errno = e;
+    return fail("cannot rename");
+  }
+  return true;
+}
 
 bool SameSecret(std::string_view a, std::string_view b) {
   const std::size_t n = a.size() > b.size() ? a.size() : b.size();
@@ -57,12 +133,18 @@ bool SameSecret(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-bool Accounts::Parse(std::string_view text, std::string* error) {
+bool Accounts::Parse(std::string_view whole, std::string* error) {
   accounts_.clear();
+  plain_.clear();
+  anyHashed_ = false;
+  path_.clear();
+  text_ = std::string(whole);
+  std::string_view text = text_;
   int lineNo = 0;
   auto fail = [&](const std::string& why) {
     if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
     accounts_.clear();
+    plain_.clear();
     return false;
   };
   while (!text.empty()) {
@@ -81,7 +163,13 @@ bool Accounts::Parse(std::string_view text, std::string* error) {
     if (!ValidCredential(f[2])) return fail("credential: 1 to 200 printable ASCII characters");
     if (Find(f[1])) return fail("account listed twice");
     a->name = std::string(f[1]);
-    a->credential = std::string(f[2]);
+    if (IsHashed(f[2])) {
+      a->hash = std::string(f[2]);
+      anyHashed_ = true;
+    } else {
+      a->credential = std::string(f[2]);
+      plain_.push_back({static_cast<std::size_t>(f[2].data() - text_.data()), f[2].size()});
+    }
     for (std::size_t i = 3; i < f.size(); ++i) {
       std::size_t eq = f[i].find('=');
       if (eq == std::string_view::npos) return fail("expected key=value");
@@ -109,14 +197,42 @@ bool Accounts::Parse(std::string_view text, std::string* error) {
 }
 
 bool Accounts::Load(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadWhole(path, text)) {
     if (error) *error = "cannot read " + path;
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), error);
+  if (!Parse(text, error)) return false;
+  path_ = path;
+  return true;
+}
+
+bool Accounts::RewriteHashed(const std::atomic<bool>& stop, std::string* error) const {
+  if (plain_.empty() || path_.empty()) return true;
+  std::string out;
+  std::size_t from = 0;
+  for (const Span& sp : plain_) {
+    if (stop) {
+      if (error) *error = "stopped";
+      return false;
+    }
+    const std::string hash = HashCredential(std::string_view(text_).substr(sp.at, sp.size));
+    if (hash.empty()) {
+      if (error) *error = "cannot hash a credential";
+      return false;
+    }
+    out.append(text_, from, sp.at - from);
+    out += hash;
+    from = sp.at + sp.size;
+  }
+  out.append(text_, from);
+  // Someone may have edited the file since: their text wins.
+  std::string now;
+  if (!ReadWhole(path_, now) || now != text_) {
+    if (error) *error = "the file changed since it was read";
+    return false;
+  }
+  return WritePrivateFile(path_, out, error);
 }
 
 const Account* Accounts::Find(std::string_view name) const {
@@ -133,13 +249,24 @@ Account* Accounts::Find(std::string_view name) {
 
 const Account* Accounts::Check(std::string_view name, std::string_view credential) const {
   const Account* a = Find(name);
-  // An unknown name still costs one comparison, so timing tells little.
+  if (a && !a->hash.empty()) return VerifyHash(a->hash, credential) ? a : nullptr;
+  // An unknown name costs what a known one does, so timing tells little.
+  if (!a && anyHashed_) {
+    VerifyHash(kStandInHash, credential);
+    return nullptr;
+  }
   static const std::string kDummy(32, 'x');
   const bool ok = SameSecret(a ? std::string_view(a->credential) : std::string_view(kDummy), credential);
   return a && ok ? a : nullptr;
 }
 
-std::string WriteDemoAccounts(const std::string& dir, std::string* error) {
+bool Accounts::SlowCheck(std::string_view name) const {
+  const Account* a = Find(name);
+  return a ? !a->hash.empty() : anyHashed_;
+}
+
+std::string WriteDemoAccounts(const std::string& dir, std::string* error,
+                              std::vector<std::pair<std::string, std::string>>* fresh) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -163,13 +290,21 @@ std::string WriteDemoAccounts(const std::string& dir, std::string* error) {
   out << "spectator watch2 " << secret() << " watch=1002\n";
   // The first robot the server makes: a seat of the demo's table, or of the first robot table.
   out << "spectator watch3 " << secret() << " watch=900001\n";
-  std::ofstream f(path, std::ios::binary);
-  f << out.str();
-  if (!f) {
-    if (error) *error = "cannot write " + path.string();
+  // The clear copy first: once the server's file exists, a second start takes it as it is.
+  const std::string text = out.str();
+  if (!WritePrivateFile((fs::path(dir) / "demo-credentials.txt").string(), text, error) ||
+      !WritePrivateFile(path.string(), text, error))
     return {};
+  if (fresh) {
+    std::istringstream lines(text);
+    for (std::string kind, name, credential; lines >> kind;) {
+      if (kind == "player" || kind == "spectator") {
+        lines >> name >> credential;
+        fresh->emplace_back(name, credential);
+      }
+      std::getline(lines, kind);
+    }
   }
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ec);
   return path.string();
 }
 

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <asio.hpp>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <list>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sys/resource.h>
+#include <thread>
 
 #include "net/net_frames.h"
 #include "relay/relay.h"
@@ -26,6 +30,52 @@ std::int64_t SteadyMs() {
 
 constexpr std::int64_t kTickMs = 20;
 
+// Checking a hashed credential takes a good part of a second of one core: such checks run on
+// threads of their own, so a storm of logins cannot stall the tables.
+class Checker {
+ public:
+  ~Checker() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    ready_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  void Run(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+      if (threads_.size() < kThreads) threads_.emplace_back([this] { Work(); });
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  static constexpr std::size_t kThreads = 2;
+  void Work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+        if (stop_) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
+};
+
+// Logins whose check is under way at once; more are told to try again later.
+constexpr int kMaxChecks = 64;
+
 }  // namespace
 
 class Connection;
@@ -36,6 +86,10 @@ class Server::Impl {
       : io_(io), opt_(std::move(o)), accounts_(std::move(a)), acceptor_(io), timer_(io), acceptTimer_(io) {
     opt_.robots = std::clamp(opt_.robots, 0, 3);
     if (!(opt_.timeScale > 0) || !std::isfinite(opt_.timeScale)) opt_.timeScale = 1;
+  }
+  ~Impl() {
+    stopRewrite_ = true;
+    if (rewriter_.joinable()) rewriter_.join();
   }
 
   bool Start(std::string* error);
@@ -50,6 +104,8 @@ class Server::Impl {
   void OnLogin(const std::shared_ptr<Connection>& c, const LoginRequest& req);
   // A login is answered once the failures of its address and account have cost their time.
   void Login(const std::shared_ptr<Connection>& c, const LoginRequest& req);
+  // The login once its credential is checked: `checked` is the account, or null.
+  void Admit(const std::shared_ptr<Connection>& c, const LoginRequest& req, const Account* checked);
   void OnClosed(Connection* c);
   void Match();
   void AttachSpectators();
@@ -98,6 +154,10 @@ class Server::Impl {
   int acceptDelayMs_ = 0;
   std::int64_t acceptLoggedAt_ = -1000000;
   std::size_t maxConnections_ = 0;
+  int checking_ = 0;  // logins whose credential a checker thread has
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // results of checks arriving late see it gone
+  std::thread rewriter_;  // hashes the plain entries of the accounts file
+  std::atomic<bool> stopRewrite_{false};
   void Tick();
 
  public:
@@ -105,6 +165,9 @@ class Server::Impl {
   std::shared_ptr<Server::Pipe> OpenPipe(const std::string& address,
                                          std::function<void(std::span<const std::uint8_t>)> out);
   Room* OpenRoom(const std::vector<Member>& humans);
+
+ private:
+  Checker checker_;  // last: its threads end before the accounts they read go
 };
 
 class Connection : public Peer, public Server::Pipe, public std::enable_shared_from_this<Connection> {
@@ -357,6 +420,17 @@ bool Server::Impl::Start(std::string* error) {
   }
   maxConnections_ = Server::ConnectionsAllowed(opt_.maxConnections);
   if (opt_.videoPort >= 0 && !StartRelay(error)) return false;
+  if (accounts_.PlainEntries() > 0 && !accounts_.Path().empty()) {
+    // Logins go on meanwhile: the plain entries are checked as they were read.
+    rewriter_ = std::thread([this] {
+      std::string why;
+      if (accounts_.RewriteHashed(stopRewrite_, &why))
+        std::fprintf(stderr, "orvl-server: %zu credentials of the accounts file are now stored hashed\n",
+                     accounts_.PlainEntries());
+      else if (!stopRewrite_)
+        std::fprintf(stderr, "orvl-server: the accounts file keeps plain credentials: %s\n", why.c_str());
+    });
+  }
   for (int i = 0; i < opt_.robotTables; ++i) OpenRoom({});
   Accept();
   timer_.expires_after(std::chrono::milliseconds(kTickMs));
@@ -531,10 +605,32 @@ void Server::Impl::OnLogin(const std::shared_ptr<Connection>& c, const LoginRequ
 }
 
 void Server::Impl::Login(const std::shared_ptr<Connection>& c, const LoginRequest& req) {
+  if (!accounts_.SlowCheck(req.name)) return Admit(c, req, accounts_.Check(req.name, req.credential));
+  if (checking_ >= kMaxChecks) {
+    // Too busy to check now; not a failed login.
+    c->Deliver(req.reconnect ? MakeReconnectReply(false)
+                             : MakeLoginReply(kLoginCannotStart, opt_.room.rules.turnSeconds, opt_.timeoutLimit, ""));
+    return c->FinishAfterFlush();
+  }
+  ++checking_;
+  c->loginDeferred_ = true;  // one answer per link, and no login deadline while it waits
+  checker_.Run([this, link = std::weak_ptr<Connection>(c), req, alive = std::weak_ptr<int>(alive_)] {
+    const Account* checked = accounts_.Check(req.name, req.credential);
+    asio::post(io_, [this, link, req, alive, checked] {
+      if (alive.expired()) return;
+      --checking_;
+      auto c = link.lock();
+      if (!c || c->closed_) return;
+      c->loginDeferred_ = false;
+      Admit(c, req, checked);
+    });
+  });
+}
+
+void Server::Impl::Admit(const std::shared_ptr<Connection>& c, const LoginRequest& req, const Account* checked) {
   const auto& o = opt_;
   const int turn = o.room.rules.turnSeconds;
-  Account* a = nullptr;
-  if (const Account* checked = accounts_.Check(req.name, req.credential)) a = accounts_.Find(checked->name);
+  Account* a = checked ? accounts_.Find(checked->name) : nullptr;
   RecordLogin(c->address(), req.name, a != nullptr);
   if (req.reconnect) {
     Room* r = a && !a->spectator ? RoomSeating(*a) : nullptr;

@@ -41,6 +41,24 @@ TEST(ClientProgram, RefusesASecondInstance) {
   EXPECT_NE(second.Output().find("Orvelle游戏已经运行！"), std::string::npos) << second.Output();
 }
 
+// Any user may read a process's arguments: the credential leaves them once the client has
+// read its command line, and the other fields stay.
+TEST(ClientProgram, TakesTheCredentialOutOfItsArguments) {
+  auto home = TempDir("home");
+  const int port = FreePort();
+  const std::string line = "tester$Ticket-7f3a9c$127.0.0.1$" + std::to_string(port) + "$loc$0$$0$$$0$$$0$0$";
+  Process orvl(Client(), {line}, Headless(home));
+  std::string cmdline;
+  for (int i = 0; i < 100; ++i) {
+    cmdline = ReadFile("/proc/" + std::to_string(orvl.pid()) + "/cmdline");
+    if (cmdline.find("tester$") != std::string::npos && cmdline.find("Ticket-7f3a9c") == std::string::npos) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(orvl.Running()) << orvl.Output();
+  EXPECT_EQ(cmdline.find("Ticket-7f3a9c"), std::string::npos);
+  EXPECT_NE(cmdline.find("tester$$127.0.0.1$" + std::to_string(port) + "$loc$"), std::string::npos) << cmdline;
+}
+
 TEST(ClientProgram, TellsTheLobbyOfEveryLoginTry) {
   auto home = TempDir("home");
   const int port = FreePort();  // nobody listens: the login is retried

@@ -56,7 +56,7 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
 
 std::string Server::Credential(const std::string& account) const {
   std::smatch m;
-  const std::string all = ReadFile(dir / "accounts.txt");
+  const std::string all = ReadFile(dir / "demo-credentials.txt");
   const std::regex line("(?:player|spectator) " + account + " ([0-9a-f]+)");
   if (std::regex_search(all, m, line)) return m[1];
   return {};

@@ -357,7 +357,7 @@ TEST(Spectator, TheLobbyStartsAWatchOfAUserNumber) {
   Server server({.robots = 3, .hands = 8, .timeScale = kFast});
   ASSERT_NE(server.port, 0) << server.process->Output();
   Seat player(server, "demo1",
-              UnderDefaultTitle({"--watch-accounts", (server.dir / "accounts.txt").string()}));
+              UnderDefaultTitle({"--watch-accounts", (server.dir / "demo-credentials.txt").string()}));
   player.WaitForScene("[演示] 东风", 20s);
   player.lobby->Write("watch 1009\n");  // nobody's spectator account watches 1009
   EXPECT_TRUE(player.lobby->WaitForOutput("没有观看用户 1009 的旁观帐号", 10s))
