@@ -14,6 +14,7 @@
 
 #include "client/client.h"
 #include "headless.h"
+#include "page_fetch.h"
 
 namespace orvl::shell {
 
@@ -147,15 +148,13 @@ void MainWindow::NavigatePanel(WebPanel panel, const QString& url) {
     if (client) client->OnWebPanelFailed(panel);
     return;
   }
-  QNetworkReply* reply = net_->get(QNetworkRequest(u));
-  connect(reply, &QNetworkReply::finished, this, [this, reply, panel] {
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
+  FetchPage(*net_, u, this, [this, panel](std::optional<QByteArray> page) {
+    if (!page) {
       if (client) client->OnWebPanelFailed(panel);
       return;
     }
     // Shown as static rich text: scripts and plug-ins never run.
-    Panel(panel)->setHtml(QString::fromUtf8(reply->readAll()));
+    Panel(panel)->setHtml(QString::fromUtf8(*page));
     if (client) client->OnWebPanelLoaded(panel);
   });
 }

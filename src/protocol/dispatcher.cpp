@@ -81,6 +81,21 @@ constexpr Route kRoutes[] = {
     {41, nullptr, route::OnSpectatorHand},
 };
 
+// Instructions whose seat byte names one seat. Another code (several bits, as a damaged or
+// hostile frame may carry) would be taken for the highest of its seats.
+bool NamesOneSeat(const wire::Received& f) {
+  switch (f.number) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 15: case 17: case 40: case 41:
+      return true;
+    case 19:
+      return !wire::IsPropsMessage(f.bytes);
+    default:
+      return false;
+  }
+}
+
+bool SeveralBits(int seat) { return (seat & (seat - 1)) != 0; }
+
 const Route* FindRoute(int number) {
   for (const auto& r : kRoutes)
     if (r.number == number) return &r;
@@ -110,6 +125,11 @@ void Dispatcher::Dispatch(const wire::Received& f) {
     if (f.bytes[wire::off::kNumberLo] != 29) {
       c_.link.LinkTag = {f.bytes[wire::off::kLinkTag], f.bytes[wire::off::kLinkTag + 1]};
       if (c_.link.LinkTag != std::array<std::uint8_t, 2>{}) ++c_.link.TaggedFrames;
+    }
+    if (NamesOneSeat(f) && SeveralBits(f.seat)) {
+      c_.diagnostics.Report("instruction " + std::to_string(f.number) + ": refused, seat code " +
+                            std::to_string(f.seat) + " names several seats");
+      return;
     }
     const Route* r = FindRoute(f.number);
     if (!r) {

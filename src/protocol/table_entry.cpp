@@ -72,8 +72,11 @@ void Dispatcher::OnLoginReply(const wire::Received& f) {
 void Dispatcher::OnSeatName(const wire::Received& f) {
   auto& st = c_.st;
   c_.BestEffort([&] {
-    st.SeatNames.at(static_cast<std::size_t>(SeatIndex(f.seat))) +=
-        text::SingleByteText(std::span<const std::uint8_t>(f.bytes).subspan(wire::off::kBody, 16));
+    // Appended as the names come, but never beyond the field's 16 characters: a server that
+    // sends the same seat again and again cannot make it grow without end.
+    auto& name = st.SeatNames.at(static_cast<std::size_t>(SeatIndex(f.seat)));
+    const std::string more = text::SingleByteText(std::span<const std::uint8_t>(f.bytes).subspan(wire::off::kBody, 16));
+    name = text::LeftChars(name + more, 16);
   });
   ShuffleSeats = false;
   if (!st.IsSpectator) c_.ports.scheduler.StopTimer(TimerId::KeepAlive);

@@ -26,6 +26,29 @@ TEST_F(Dispatch, LinkTagFollowsEveryFrameButTheReconnectionReply) {
   EXPECT_EQ(Tag(), (std::array<std::uint8_t, 2>{0, 9}));
 }
 
+TEST_F(Dispatch, ASeatCodeOfSeveralSeatsIsRefusedWhereOneSeatIsNamed) {
+  std::vector<std::string> reasons;
+  t->diagnostics.sink = [&](const std::string& why) { reasons.push_back(why); };
+  Login();
+  // A seat name for seats 2 and 4 at once names neither.
+  Feed(FrameOf(3).Seat(6).Latin1(16, "Q", 16));
+  EXPECT_EQ(t->st.EntryCount, 0);
+  for (const auto& name : t->st.SeatNames) EXPECT_EQ(name, "");
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_NE(reasons[0].find("several seats"), std::string::npos) << reasons[0];
+  // A chat line from seats 1 and 8 is not shown.
+  Seated(1, {"L", "Q", "P", "R"});
+  const auto lines = t->scene[t->chat.History].lines.size();
+  Feed(FrameOf(19).Seat(9).Gbk(16, "hi", 200));
+  EXPECT_EQ(t->scene[t->chat.History].lines.size(), lines);
+  Feed(FrameOf(19).Seat(8).Gbk(16, "hi", 200));
+  EXPECT_GT(t->scene[t->chat.History].lines.size(), lines);
+  // One seat is handled as before, and where the code is a set of seats it stays one.
+  Feed(FrameOf(3).Seat(4).Latin1(16, "Q", 16));
+  EXPECT_EQ(t->st.SeatNames[2], "Q");
+  EXPECT_EQ(reasons.size(), 2u);
+}
+
 TEST_F(Dispatch, PropsFramesGoToAnActivePluginOrAreDropped) {
   auto& inactive = Plugin(0);
   Feed(FrameOf(44).Tag(0, 1));

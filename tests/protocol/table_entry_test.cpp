@@ -121,6 +121,16 @@ TEST_F(TableEntry, FourthSeatNameSeatsEveryPlayerAroundTheLocalOne) {
   EXPECT_FALSE(t.fake.scheduler.IsTimerRunning(TimerId::KeepAlive));
 }
 
+TEST_F(TableEntry, SeatNamesStopGrowingAtTheirFieldSize) {
+  Login();
+  // Names are appended as they come; repeats of one seat fill it up to 16 characters.
+  Feed(FrameOf(3).Seat(1).Latin1(16, "P", 16));
+  Feed(FrameOf(3).Seat(1).Latin1(16, "abcdefghijklmnopq", 16));
+  EXPECT_EQ(t->st.SeatNames[0], "Pabcdefghijklmno");
+  for (int i = 0; i < 50; ++i) Feed(FrameOf(3).Seat(2).Latin1(16, "0123456789abcdef", 16));
+  EXPECT_EQ(t->st.SeatNames[1], "0123456789abcdef");
+}
+
 TEST_F(TableEntry, OwnNameMissingLeavesSeatsAsTheyWere) {
   Login();
   SeatNames({"P", "Q", "X", "R"});
