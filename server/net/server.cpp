@@ -104,6 +104,11 @@ class Server::Impl {
   void OnLogin(const std::shared_ptr<Connection>& c, const LoginRequest& req);
   // A login is answered once the failures of its address and account have cost their time.
   void Login(const std::shared_ptr<Connection>& c, const LoginRequest& req);
+  // Checks a credential, a hashed one on the checker threads; `then` gets the account or null
+  // on the event loop (at once for a plain entry), unless the server is gone by then. False,
+  // and `then` never runs, when too many checks wait already.
+  bool CheckCredential(const std::string& name, const std::string& credential,
+                       std::function<void(const Account*)> then);
   // The login once its credential is checked: `checked` is the account, or null.
   void Admit(const std::shared_ptr<Connection>& c, const LoginRequest& req, const Account* checked);
   void OnClosed(Connection* c);
@@ -448,11 +453,14 @@ bool Server::Impl::StartRelay(std::string* error) {
   ro.maxConnections = maxConnections_;
   RelayHooks hooks;
   // The same account, credential and delays after failures as the game login.
-  hooks.login = [this](const std::string& address, const std::string& name, const std::string& credential) {
-    if (LoginAllowedAt(address, name) > Now()) return false;
-    const Account* a = accounts_.Check(name, credential);
-    RecordLogin(address, name, a != nullptr);
-    return a != nullptr && !a->spectator;
+  hooks.login = [this](const std::string& address, const std::string& name, const std::string& credential,
+                       std::function<void(bool)> done) {
+    if (LoginAllowedAt(address, name) > Now()) return done(false);
+    const bool taken = CheckCredential(name, credential, [this, address, name, done](const Account* a) {
+      RecordLogin(address, name, a != nullptr);
+      done(a != nullptr && !a->spectator);
+    });
+    if (!taken) done(false);
   };
   hooks.sameTable = [this](const std::string& x, const std::string& y) {
     const Account* a = accounts_.Find(x);
@@ -604,27 +612,39 @@ void Server::Impl::OnLogin(const std::shared_ptr<Connection>& c, const LoginRequ
   Login(c, req);
 }
 
-void Server::Impl::Login(const std::shared_ptr<Connection>& c, const LoginRequest& req) {
-  if (!accounts_.SlowCheck(req.name)) return Admit(c, req, accounts_.Check(req.name, req.credential));
-  if (checking_ >= kMaxChecks) {
-    // Too busy to check now; not a failed login.
-    c->Deliver(req.reconnect ? MakeReconnectReply(false)
-                             : MakeLoginReply(kLoginCannotStart, opt_.room.rules.turnSeconds, opt_.timeoutLimit, ""));
-    return c->FinishAfterFlush();
+bool Server::Impl::CheckCredential(const std::string& name, const std::string& credential,
+                                   std::function<void(const Account*)> then) {
+  if (!accounts_.SlowCheck(name)) {
+    then(accounts_.Check(name, credential));
+    return true;
   }
+  if (checking_ >= kMaxChecks) return false;
   ++checking_;
-  c->loginDeferred_ = true;  // one answer per link, and no login deadline while it waits
-  checker_.Run([this, link = std::weak_ptr<Connection>(c), req, alive = std::weak_ptr<int>(alive_)] {
-    const Account* checked = accounts_.Check(req.name, req.credential);
-    asio::post(io_, [this, link, req, alive, checked] {
+  checker_.Run([this, name, credential, then = std::move(then), alive = std::weak_ptr<int>(alive_)] {
+    const Account* checked = accounts_.Check(name, credential);
+    asio::post(io_, [this, alive, checked, then] {
       if (alive.expired()) return;
       --checking_;
-      auto c = link.lock();
-      if (!c || c->closed_) return;
-      c->loginDeferred_ = false;
-      Admit(c, req, checked);
+      then(checked);
     });
   });
+  return true;
+}
+
+void Server::Impl::Login(const std::shared_ptr<Connection>& c, const LoginRequest& req) {
+  c->loginDeferred_ = true;  // one answer per link, and no login deadline while it waits
+  const bool taken = CheckCredential(req.name, req.credential, [this, link = std::weak_ptr<Connection>(c), req](const Account* a) {
+    auto c = link.lock();
+    if (!c || c->closed_) return;
+    c->loginDeferred_ = false;
+    Admit(c, req, a);
+  });
+  if (taken) return;
+  // Too busy to check now; not a failed login.
+  c->loginDeferred_ = false;
+  c->Deliver(req.reconnect ? MakeReconnectReply(false)
+                           : MakeLoginReply(kLoginCannotStart, opt_.room.rules.turnSeconds, opt_.timeoutLimit, ""));
+  c->FinishAfterFlush();
 }
 
 void Server::Impl::Admit(const std::shared_ptr<Connection>& c, const LoginRequest& req, const Account* checked) {

@@ -50,6 +50,7 @@ class Relay::Impl {
 
   void OnLogin(Session& s, const std::string& name, const std::string& credential);
   void OnLink(Session& s, int slot, const std::string& peer);
+  void Admit(Session& s, const std::string& name, bool ok);
   void OnUnlink(Session& s, int slot);
   void Forward(Session& s, std::uint8_t type, int slot, const std::uint8_t* body, std::size_t n);
   void OnClosed(Session& s);
@@ -150,7 +151,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Check(std::int64_t now) {
     if (closed_) return;
-    if (name_.empty() && !finishing_ && now - created_ > 1000LL * relay_.opt_.loginSeconds) return Drop("no login");
+    if (name_.empty() && !finishing_ && !checking_ && now - created_ > 1000LL * relay_.opt_.loginSeconds)
+      return Drop("no login");
     if (writing_ && now - writeStarted_ > 1000LL * relay_.opt_.stallSeconds) return Drop("stalled");
     if (finishing_ && now - created_ > 1000LL * relay_.opt_.loginSeconds + 5000) return Drop(nullptr);
   }
@@ -158,6 +160,15 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string name_;
   std::array<Link, relay::kSlots + 1> links_{};  // 1..kSlots
   bool closed_ = false;
+  bool checking_ = false;  // the login is being checked: nothing more is read until it is
+
+  // The login's answer came: what arrived after it is handled now, and reading goes on.
+  void Resume() {
+    checking_ = false;
+    if (closed_) return;
+    Take();
+    if (!closed_ && !finishing_) Read();
+  }
   const std::string& address() const { return address_; }
 
  private:
@@ -167,20 +178,26 @@ class Session : public std::enable_shared_from_this<Session> {
       if (closed_) return;
       if (ec) return Drop(nullptr);
       in_.insert(in_.end(), rbuf_.begin(), rbuf_.begin() + static_cast<std::ptrdiff_t>(n));
-      std::size_t at = 0;
-      while (!closed_ && in_.size() - at >= 4) {
-        const std::size_t len = (std::size_t{in_[at]} << 24) | (std::size_t{in_[at + 1]} << 16) |
-                                (std::size_t{in_[at + 2]} << 8) | in_[at + 3];
-        if (len == 0 || len > relay::kMaxMessage) return Drop("oversized message");
-        if (in_.size() - at - 4 < len) break;
-        OnMessage(&in_[at + 4], len);
-        at += 4 + len;
-      }
-      if (closed_) return;
-      in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(at));
+      Take();
+      if (closed_ || checking_) return;  // Resume reads on
       if (finishing_) return;  // a refused link is not listened to any more
       Read();
     });
+  }
+
+  // Handles the whole messages that have arrived, up to a login that is being checked.
+  void Take() {
+    std::size_t at = 0;
+    while (!closed_ && !checking_ && in_.size() - at >= 4) {
+      const std::size_t len = (std::size_t{in_[at]} << 24) | (std::size_t{in_[at + 1]} << 16) |
+                              (std::size_t{in_[at + 2]} << 8) | in_[at + 3];
+      if (len == 0 || len > relay::kMaxMessage) return Drop("oversized message");
+      if (in_.size() - at - 4 < len) break;
+      OnMessage(&in_[at + 4], len);
+      at += 4 + len;
+    }
+    if (closed_) return;
+    in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
   void OnMessage(const std::uint8_t* m, std::size_t len) {
@@ -330,7 +347,23 @@ void Relay::Impl::Sweep() {
 }
 
 void Relay::Impl::OnLogin(Session& s, const std::string& name, const std::string& credential) {
-  if (!hooks_.login || !hooks_.login(s.address(), name, credential)) {
+  if (!hooks_.login) return Admit(s, name, false);
+  s.checking_ = true;
+  // An answer given at once is taken where the messages are being handled already.
+  auto inCall = std::make_shared<bool>(true);
+  hooks_.login(s.address(), name, credential,
+               [this, link = std::weak_ptr<Session>(s.shared_from_this()), name, inCall](bool ok) {
+                 auto s = link.lock();
+                 if (!s || s->closed_) return;
+                 s->checking_ = false;
+                 Admit(*s, name, ok);
+                 if (!*inCall) s->Resume();
+               });
+  *inCall = false;
+}
+
+void Relay::Impl::Admit(Session& s, const std::string& name, bool ok) {
+  if (!ok) {
     ++stats_.refused;
     if (opt_.verbose) std::fprintf(stderr, "orvl-server: video login refused for %s\n", name.c_str());
     s.Send(Message(relay::kState, {0}));

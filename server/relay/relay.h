@@ -49,8 +49,11 @@ struct RelayOptions {
 // What the relay asks of the game server.
 struct RelayHooks {
   // Whether the account may use video: a player whose credential matches (the same check as
-  // the game login, with its delays after failures).
-  std::function<bool(const std::string& address, const std::string& name, const std::string& credential)> login;
+  // the game login, with its delays after failures). The answer goes to `done`, at once or
+  // later on the relay's event loop (checking a hashed credential takes a while).
+  std::function<void(const std::string& address, const std::string& name, const std::string& credential,
+                     std::function<void(bool)> done)>
+      login;
   // Whether both accounts are seated at the same open table.
   std::function<bool(const std::string& a, const std::string& b)> sameTable;
 };

@@ -122,8 +122,10 @@ class RelayRun {
   explicit RelayRun(RelayOptions o = {}) {
     o.port = 0;
     RelayHooks h;
-    h.login = [](const std::string&, const std::string& name, const std::string& credential) {
-      return credential == "pw-" + name;
+    // Answered later, as a hashed credential is: what the client sent after its login waits.
+    h.login = [this](const std::string&, const std::string& name, const std::string& credential,
+                     std::function<void(bool)> done) {
+      asio::post(io_, [ok = credential == "pw-" + name, done] { done(ok); });
     };
     h.sameTable = [this](const std::string& a, const std::string& b) {
       std::lock_guard lock(mu_);
