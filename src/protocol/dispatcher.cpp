@@ -81,11 +81,13 @@ constexpr Route kRoutes[] = {
     {41, nullptr, route::OnSpectatorHand},
 };
 
-// Instructions whose seat byte names one seat. Another code (several bits, as a damaged or
-// hostile frame may carry) would be taken for the highest of its seats.
+// Instructions whose seat byte names one seat, which their handlers turn into a seat position.
+// A code of several seats (a damaged or hostile frame) would be taken for the highest of them.
+// (The start of a hand looks its dealer up among the seated codes and ends the game when none
+// matches.)
 bool NamesOneSeat(const wire::Received& f) {
   switch (f.number) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 15: case 17: case 40: case 41:
+    case 1: case 2: case 3: case 5: case 6: case 7: case 9: case 15: case 17: case 40: case 41:
       return true;
     case 19:
       return !wire::IsPropsMessage(f.bytes);

@@ -141,7 +141,8 @@ TEST_F(LinkTest, ParsingAdvancesOneFrameEachTimeAcrossTheRingEnd) {
 TEST_F(LinkTest, SeatNamesAddUpByTheSeatsLowBits) {
   DispatchNow(FrameOf(3).Seat(0x14).Latin1(16, "bob", 16));
   DispatchNow(FrameOf(3).Seat(4).Latin1(16, "0123456789abcdefXYZ", 19));  // no terminator
-  EXPECT_EQ(t->st.SeatNames[2], "bob0123456789abcdef");
+  // Up to the field's 16 characters.
+  EXPECT_EQ(t->st.SeatNames[2], "bob0123456789abc");
 
 }
 

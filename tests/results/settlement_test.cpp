@@ -238,7 +238,8 @@ TEST_F(Settlement, UntrustedFramesNeverReadOutside) {
   SettleSpec wild{.items = {{10, 0x30}, {3, 255}, {4, 255}, {17, 255}, {18, 255}, {13, 200}},
                   .handScore = std::numeric_limits<std::int64_t>::min()};
   t->play.WinnerSeat = 7;  // out of range: treated as nobody
-  for (int seat : {0, 3, 15, 8}) Feed(SettlementFrame(seat, wild));
+  // Codes of several seats (3, 15) are refused; the four others make the settlement.
+  for (int seat : {0, 3, 15, 8, 1, 2}) Feed(SettlementFrame(seat, wild));
   EXPECT_FALSE(t->Ended());
   EXPECT_EQ(t->st.userinfo[0].coins, 0u);
 }
