@@ -2,6 +2,7 @@
 // JPEG frames to its three table-mates ten times a second on loopback: frames relayed a
 // second and the relay's CPU. Also the bytes of one frame on the wire against its BMP image
 // (57,654 bytes), and the cost of the two conversions.
+#include <functional>
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 
@@ -148,7 +149,8 @@ void BM_RelayFiftyTables(benchmark::State& state) {
     orvl::server::RelayOptions o;
     o.port = 0;
     orvl::server::RelayHooks hooks;
-    hooks.login = [](const std::string&, const std::string&, const std::string&) { return true; };
+    hooks.login = [](const std::string&, const std::string&, const std::string&,
+                     std::function<void(bool)> done) { done(true); };
     hooks.sameTable = [](const std::string& a, const std::string& b) {
       return a != b && a.substr(0, a.find('p')) == b.substr(0, b.find('p'));
     };
