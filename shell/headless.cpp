@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
@@ -26,6 +27,16 @@ void OnSignal(int sig) {
 }  // namespace
 
 bool Headless() { return qEnvironmentVariable("ORVL_HEADLESS") == QLatin1String("1"); }
+
+std::function<void()> HandEndDumper(std::function<std::string()> dump, std::function<int()> hand) {
+  const QString folder = qEnvironmentVariable("ORVL_HAND_DUMPS");
+  if (folder.isEmpty()) return {};
+  return [folder, dump = std::move(dump), hand = std::move(hand)] {
+    QDir().mkpath(folder);
+    QFile out(QDir(folder).filePath(QStringLiteral("hand-%1.txt").arg(hand())));
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(QByteArray::fromStdString(dump()));
+  };
+}
 
 SceneDumper::SceneDumper(std::function<std::string()> dump, std::function<void()> close)
     : dump_(std::move(dump)),

@@ -12,6 +12,10 @@ namespace orvl::shell {
 
 bool Headless();
 
+// With ORVL_HAND_DUMPS=FOLDER, a step that writes `dump()` to FOLDER/hand-N.txt for hand N
+// (tests compare a live match's hand ends with its replay's); nothing without it.
+std::function<void()> HandEndDumper(std::function<std::string()> dump, std::function<int()> hand);
+
 // Signals, handled through the event loop: SIGUSR1 writes `dump()` to the file named by
 // ORVL_SCENE_DUMP; SIGTERM and SIGINT close the client in order.
 class SceneDumper : public QObject {

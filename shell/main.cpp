@@ -20,6 +20,7 @@
 #include "main_window.h"
 #include "qt_platform.h"
 #include "qt_video.h"
+#include "replay_session.h"
 
 namespace {
 
@@ -91,6 +92,18 @@ int main(int argc, char** argv) {
   using namespace orvl;
   using namespace orvl::shell;
 
+  // orvl --replay FILE: a match log played without a server.
+  {
+    QString error;
+    if (auto replay = ParseReplayArgs(app.arguments().mid(1), error)) {
+      if (!error.isEmpty()) {
+        std::fprintf(stderr, "orvl: %s\n", error.toUtf8().constData());
+        return 2;
+      }
+      return RunReplay(*replay);
+    }
+  }
+
   const QString home = qEnvironmentVariable("ORVL_HOME", QCoreApplication::applicationDirPath());
   const std::filesystem::path folder = QDir(home).absolutePath().toStdString();
 
@@ -147,6 +160,7 @@ int main(int argc, char** argv) {
     client.diagnostics.sink = [](const std::string& why) {
       std::fprintf(stderr, "orvl: failure: %s\n", why.c_str());
     };
+  client.handEnded = HandEndDumper([&client] { return client.scene.Dump(); }, [&client] { return client.st.juNum; });
   SceneDumper dumper([&client] { return client.scene.Dump() + client.StateDump(); }, [&main] { main.close(); });
   std::unique_ptr<InputScript> script;
   if (Headless()) script = std::make_unique<InputScript>(main.table(), dumper);

@@ -52,6 +52,13 @@ QtScheduler::QtScheduler(double scale) : scale_(scale > 0 && std::isfinite(scale
   }
 }
 
+void QtScheduler::SetScale(double scale) {
+  if (!(scale > 0) || !std::isfinite(scale)) return;
+  base_ = Now();
+  mark_ = clock_.nsecsElapsed();
+  scale_ = scale;
+}
+
 int QtScheduler::RealMs(double ms) const {
   return static_cast<int>(std::clamp(std::round(ms / scale_), 0.0, 2e9));
 }

@@ -34,7 +34,7 @@ double TimeScaleFromEnvironment();
 class QtScheduler : public Scheduler {
  public:
   explicit QtScheduler(double scale = 1);
-  double Now() override { return clock_.nsecsElapsed() / 1e9 * scale_; }
+  double Now() override { return base_ + (clock_.nsecsElapsed() - mark_) / 1e9 * scale_; }
   void StartTimer(TimerId id, int ms) override;
   void StopTimer(TimerId id) override;
   bool IsTimerRunning(TimerId id) override;
@@ -42,6 +42,8 @@ class QtScheduler : public Scheduler {
   void Hold(double seconds) override;
   bool Holding() const { return holding_ > 0; }
   double Scale() const { return scale_; }
+  // A new speed from now on (a replay's speed); the clock goes on from where it stands.
+  void SetScale(double scale);
 
   Client* client = nullptr;
   // Called when the last hold ends, so that what arrived during it is handled next.
@@ -55,6 +57,8 @@ class QtScheduler : public Scheduler {
 
   double scale_;
   QElapsedTimer clock_;
+  double base_ = 0;
+  qint64 mark_ = 0;
   std::array<std::unique_ptr<QTimer>, static_cast<std::size_t>(TimerId::Count)> timers_;
   int holding_ = 0;
 };

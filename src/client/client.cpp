@@ -39,8 +39,13 @@ constexpr int kBubbleTicks = 40;
 // What the link hears from the rest of the client, and the pump's tasks in their order.
 void Client::WireLink() {
   auto& h = link.hooks;
-  h.frame = [this](const wire::Received& f) { return dispatcher.Take(f); };
-  h.expectingFrames = [this] { return st.InHand; };
+  h.frame = [this](const wire::Received& f) { return TakeFrame(f); };
+  // A replay may pause in a hand for as long as the viewer likes.
+  h.expectingFrames = [this] { return st.InHand && !Replaying; };
+  h.received = [this](std::span<const std::uint8_t> bytes) { recorder.OnReceived(bytes); };
+  h.sent = [this](const wire::Frame& f) { recorder.OnSent(f); };
+  recorder.folder = [this] { return DataFile("logs"); };
+  recorder.header = [this] { return LogHeader(); };
   h.silence = [this] { LinkSilent(); };
   h.loginRun = [this](bool sent) {
     NotifyLobby(22);
@@ -88,6 +93,30 @@ void Client::WireLink() {
       [this] { view.BubbleShown.Clear(); });
   link.Register(PumpSlot::PropsPoll, [this] { props.Poll(); });
   link.Register(PumpSlot::VideoRetry, [this] { video.RetryTick(); }, [this] { video.ResetRetry(); });
+}
+
+bool Client::TakeFrame(const wire::Received& f) {
+  struct Depth {
+    int& d;
+    explicit Depth(int& depth) : d(depth) { ++d; }
+    ~Depth() { --d; }
+  } depth(frameDepth_);
+  const bool outermost = frameDepth_ == 1, wasInHand = st.InHand;
+  const bool taken = dispatcher.Take(f);
+  if (outermost && wasInHand && !st.InHand && st.juNum > 0 && handEnded) BestEffort(handEnded);
+  return taken;
+}
+
+matchlog::Header Client::LogHeader() const {
+  matchlog::Header h;
+  h.name = params.LoginName;
+  h.spectator = params.IsSpectator;
+  h.watched = params.SpectatedUserId;
+  h.robot = params.RobotMode;
+  h.location = params.LocationText;
+  h.caption = params.WindowCaption;
+  h.server = params.ServerHost + ":" + std::to_string(params.ServerPort);
+  return h;
 }
 
 // Minutes without a frame in a hand: the link is taken for dead and the table is left.
@@ -200,6 +229,10 @@ void Client::BuildLoginFrame() {
 }
 
 void Client::ReadVideoSetting() {
+  if (Replaying) {
+    VideoEnabled = false;
+    return;
+  }
   IniFile ini;
   ini.INIFileName = DataFile("vidiosetting.ini");
   if (std::filesystem::exists(ini.INIFileName)) {
@@ -218,12 +251,28 @@ void Client::ConnectDirect() {
   link.LoginPending.Set();
 }
 
-void Client::Startup(std::string_view commandLine) {
+void Client::Startup(std::string_view commandLine) { Start(commandLine, nullptr); }
+
+void Client::StartReplay(const LaunchParams& logged) {
+  Replaying = true;
+  recorder.enabled = false;
+  Start({}, &logged);
+}
+
+void Client::Start(std::string_view commandLine, const LaunchParams* preset) {
   Guard([&] {
     link.ResetRings();
     const DataFolder data = ChooseDataFolder(ports.system);
     dataFolder = data.folder;
     if (!data.problem.empty()) diagnostics.Report(data.problem);
+    if (Replaying) {
+      // A replay keeps the records it writes apart from the player's own.
+      dataFolder /= std::filesystem::path("logs") / "replay";
+      BestEffort([&] {
+        std::filesystem::create_directories(dataFolder);
+        std::filesystem::remove(dataFolder / "info.qm");
+      });
+    }
     if (!ports.system.AcquireInstanceLock(dataFolder)) {
       ports.window.MessageBox("警告", "Orvelle游戏已经运行！");
       EndProgram(1);
@@ -247,7 +296,7 @@ void Client::Startup(std::string_view commandLine) {
     view.LayoutSeats();
     st.juNum = 0;
 
-    params = ParseCommandLine(commandLine);
+    params = preset ? *preset : ParseCommandLine(commandLine);
     if (params.empty) {
       ports.window.MessageBox("警告", "本游戏需从游戏大厅中启动！");
       EndProgram(1);
@@ -331,30 +380,37 @@ void Client::OnWebPanelFailed(WebPanel panel) {
 }
 
 void Client::OnMouseDown(int form, int x, int y, MouseButton b) {
+  if (Replaying) return;  // a replay only shows what happened
   GuardAndRepaint([&] { input.MouseDown(form, x, y, b); });
 }
 
 void Client::OnMouseUp(int form, int x, int y, MouseButton b) {
+  if (Replaying) return;  // a replay only shows what happened
   GuardAndRepaint([&] { input.MouseUp(form, x, y, b); });
 }
 
 void Client::OnMouseMove(int form, int x, int y) {
+  if (Replaying) return;  // a replay only shows what happened
   GuardAndRepaint([&] { input.MouseMove(form, x, y); });
 }
 
 void Client::OnDoubleClick(int form, int x, int y) {
+  if (Replaying) return;  // a replay only shows what happened
   GuardAndRepaint([&] { input.DoubleClick(form, x, y); });
 }
 
 void Client::OnListSelect(table::ElemId list, int row) {
+  if (Replaying) return;  // a replay only shows what happened
   GuardAndRepaint([&] { input.ListSelect(list, row); });
 }
 
 void Client::OnListDoubleClick(table::ElemId list, int row) {
+  if (Replaying) return;  // a replay only shows what happened
   GuardAndRepaint([&] { input.ListDoubleClick(list, row); });
 }
 
 void Client::OnKeyDown(int key, bool alt) {
+  if (Replaying) return;  // a replay only shows what happened
   GuardAndRepaint([&] { input.KeyDown(key, alt); });
 }
 
@@ -378,6 +434,7 @@ void Client::OnTextCaret(table::ElemId box, int caret) {
 }
 
 void Client::OnListKey(table::ElemId list, int key, bool alt) {
+  if (Replaying) return;  // a replay only shows what happened
   GuardAndRepaint([&] {
     if (input.listKey) input.listKey(list, key, alt);
   });
@@ -385,6 +442,11 @@ void Client::OnListKey(table::ElemId list, int key, bool alt) {
 
 void Client::OnCaption(Caption what) {
   GuardAndRepaint([&] {
+    // A replay's close button ends the replay; it has no table to leave.
+    if (Replaying) {
+      if (what == Caption::CloseClicked) EndProgram(0);
+      return;
+    }
     switch (what) {
       case Caption::CloseReleased: windowShell.CloseButtonReleased(); break;
       case Caption::CloseClicked: windowShell.CloseButtonClicked(); break;
@@ -408,12 +470,25 @@ void Client::OnClose() {
   Shutdown();
 }
 
+void Client::ReplayRestart() {
+  GuardAndRepaint([&] {
+    Waits::Leaving leaving(waits);
+    if (ports.socket.IsConnected()) {
+      link.WatchLink.Clear();
+      LeaveTable();
+    }
+    ResetOnLeave();
+    LoginAgain();
+  });
+}
+
 void Client::WaitUntil(const std::function<bool()>& done, double seconds) {
   constexpr double kPoll = 0.05;
   for (double waited = 0; !done() && waited < seconds; waited += kPoll) WaitWithEvents(kPoll);
 }
 
 void Client::ResetClient() {
+  recorder.Close();
   // Handlers waiting on this table stop when their wait ends.
   waits.TableReset();
   Waits::Leaving leaving(waits);
@@ -457,6 +532,7 @@ void Client::ResetClient() {
 void Client::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  BestEffort([&] { recorder.Close(); });
   for (auto id : {TimerId::Bong, TimerId::KeepAlive, TimerId::ChatGate, TimerId::Props,
                   TimerId::VideoRedraw, TimerId::VideoZoom, TimerId::ReconnectTick,
                   TimerId::ReconnectRetry})

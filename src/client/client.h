@@ -14,6 +14,7 @@
 #include "wire/frame.h"
 #include "link/link.h"
 #include "link/reconnection.h"
+#include "matchlog/recorder.h"
 #include "platform/failure.h"
 #include "platform/ports.h"
 #include "platform/waits.h"
@@ -39,6 +40,16 @@ class Client {
 
   // Runs once when the main window is created.
   void Startup(std::string_view commandLine);
+  // Start-up for replaying a match log: the launch values come from the log, the socket
+  // port feeds the logged frames, and the client plays no part of its own (no input, no
+  // moves, no log, no video; its files go to logs/replay/ of the data folder).
+  void StartReplay(const LaunchParams& logged);
+  bool Replaying = false;
+  // A replay going back: the table is left and emptied, and a new login starts over.
+  void ReplayRestart();
+  // Called after a frame whose handling ended a hand (the hand is settled and recorded),
+  // once the handlers it started have returned.
+  std::function<void()> handEnded;
 
   // Entry points from the shell. Each one runs under Guard, so nothing thrown reaches the
   // shell's event loop: the end of the program runs the shutdown sequence, and any other
@@ -165,6 +176,7 @@ class Client {
   bool HoldDepartures = false;
 
   Link link;
+  matchlog::Recorder recorder{ports.scheduler, diagnostics};
   Reconnection reconnection{ports.scheduler, ports.socket};
   table::TableView view;
   Dispatcher dispatcher;
@@ -205,6 +217,10 @@ class Client {
   void FailFromEntry(const std::string& why);
   void Finish(const ProgramEnd& end);
   void Shutdown();
+  void Start(std::string_view commandLine, const LaunchParams* preset);
+  matchlog::Header LogHeader() const;
+  bool TakeFrame(const wire::Received& f);
+  int frameDepth_ = 0;
   void BuildLoginFrame();
   void WireLink();
   void LinkSilent();

@@ -54,6 +54,9 @@ void Client::LobbyWndProc(int message) {
 void Client::LoginAgain() {
   link.DirectMode = true;
   st.AwaitingLogin = true;
+  // Leaving emptied every name, ours too; the seat names find our seat by it, as after
+  // start-up.
+  st.custom[0].name = params.LoginName;
   if (params.ProxyMode == 0) {
     link.ResetRings();
     ports.socket.SetRemote(params.ServerHost, params.ServerPort);
@@ -81,7 +84,7 @@ void Client::LeaveTable() {
     wire::Frame leave{};
     leave[wire::off::kNumberLo] = 16;
     leave[wire::off::kSeat] = st.custom[0].seat;
-    ports.socket.Send(leave);
+    link.SendNow(leave);
   }
   WaitWithEvents((st.Reconnected ? kLeaveWaitReconnected : kLeaveWait) / 10.0);
   st.g_bCanRecon = false;

@@ -122,6 +122,8 @@ void Play::TurnTimerTick() {
   }
   // The player finished acting: the clock stays on 0 until the action hides it.
   if (ActionState >= 2) return;
+  // A replay makes no move: the log's next frames show what the player did.
+  if (c_.Replaying) return;
 
   ActionState = 3;
   if (!st.Hidden) {

@@ -55,6 +55,13 @@ void Link::SendFrame(const wire::Instruction& ins) {
   SendRawFrame(f);
 }
 
+void Link::ToSocket(const wire::Frame& f) {
+  socket_.Send(f);
+  if (hooks.sent) hooks.sent(f);
+}
+
+void Link::SendNow(const wire::Frame& f) { ToSocket(f); }
+
 void Link::SendRawFrame(wire::Frame bytes) {
   bytes[wire::off::kLinkTag] = LinkTag[0];
   bytes[wire::off::kLinkTag + 1] = LinkTag[1];
@@ -76,6 +83,7 @@ void Link::OnData(std::span<const std::uint8_t> bytes) {
   };
   if (DirectMode) {
     put(RecvRing);
+    if (hooks.received) hooks.received(bytes);
     // A steady stream must not keep postponing the receive task: only an idle task
     // starts its count again.
     if (!bytes.empty() && !RecvPending.on) RecvPending.Set();
@@ -110,7 +118,7 @@ void Link::RunSend() {
   wire::Frame f;
   SendRing.Peek(f);
   SendRing.Skip(wire::kFrameSize);
-  if (!hooks.holdBack(f)) socket_.Send(f);
+  if (!hooks.holdBack(f)) ToSocket(f);
 }
 
 void Link::RunReceive() {
@@ -132,7 +140,7 @@ void Link::RunReceive() {
 void Link::RunLogin() {
   const bool sent = socket_.IsConnected();
   if (sent) {
-    socket_.Send(LoginFrame);
+    ToSocket(LoginFrame);
     WatchLink.Set();
     LoginPending.Clear();
   }
@@ -205,7 +213,7 @@ void Link::OnProxyReply() {
       proxy_.reset();
       DirectMode = true;
       hooks.proxyDone(nullptr);
-      socket_.Send(LoginFrame);
+      ToSocket(LoginFrame);
       StartPump();
       // Whatever came behind the reply is the game server's.
       std::vector<std::uint8_t> rest(reply.begin() + static_cast<std::ptrdiff_t>(step.used), reply.end());

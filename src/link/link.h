@@ -88,6 +88,10 @@ class Link {
     // The proxy handshake ended: nullptr when the tunnel stands (the login has gone out),
     // else the text of what the proxy refused (the socket is closed after the hook).
     std::function<void(const char* failure)> proxyDone;
+    // Optional: the server's bytes as they arrive (not the proxy's), and each frame as it
+    // leaves for the socket (the match log listens here).
+    std::function<void(std::span<const std::uint8_t>)> received;
+    std::function<void(const wire::Frame&)> sent;
   } hooks;
 
   Ring<kRingSize> RecvRing, SendRing;
@@ -115,6 +119,8 @@ class Link {
   void SendFrame(const wire::Instruction& ins);
   // Queues 272 ready bytes, stamped with LinkTag.
   void SendRawFrame(wire::Frame bytes);
+  // Sends a frame at once, past the queue (leaving the table).
+  void SendNow(const wire::Frame& f);
   // Takes the frame at the receive read position and decodes it; nothing when none waits.
   std::optional<wire::Received> ParseFrame();
 
@@ -150,6 +156,7 @@ class Link {
     std::function<void()> tick, reset;
   };
   void Enqueue(const wire::Frame& f);
+  void ToSocket(const wire::Frame& f);
   void RunSend();
   void RunReceive();
   void RunLogin();

@@ -131,6 +131,23 @@ TEST_F(TableEntry, SeatNamesStopGrowingAtTheirFieldSize) {
   EXPECT_EQ(t->st.SeatNames[1], "0123456789abcdef");
 }
 
+// Leaving empties every name; the lobby's order to log in again must still find our seat
+// at the next table (an empty own name left every seat at 0, and the first hand ended the
+// client with "a player left").
+TEST_F(TableEntry, NewTableAfterLeavingSeatsThePlayerAgain) {
+  Login();
+  SeatNames({"P", "Q", "L", "R"});
+  t->OnLobbyMessage(771);
+  EXPECT_TRUE(t->st.custom[0].name.empty());
+  t->OnLobbyMessage(22);
+  t.Ticks(4);
+  Login();
+  SeatNames({"L", "X", "Y", "Z"});
+  EXPECT_EQ(t->st.custom[0].name, "L");
+  EXPECT_EQ(t->st.custom[0].seat, 1);
+  EXPECT_EQ(t->st.custom[1].name, "Z");
+}
+
 TEST_F(TableEntry, OwnNameMissingLeavesSeatsAsTheyWere) {
   Login();
   SeatNames({"P", "Q", "X", "R"});
