@@ -271,6 +271,11 @@ void Client::Start(std::string_view commandLine, const LaunchParams* preset) {
       BestEffort([&] {
         std::filesystem::create_directories(dataFolder);
         std::filesystem::remove(dataFolder / "info.qm");
+        // The player's settings as they are now (the phrases of the chat, say).
+        for (const char* name : kUserDefaults)
+          if (std::filesystem::exists(data.folder / name))
+            std::filesystem::copy_file(data.folder / name, dataFolder / name,
+                                       std::filesystem::copy_options::overwrite_existing);
       });
     }
     if (!ports.system.AcquireInstanceLock(dataFolder)) {
@@ -478,6 +483,10 @@ void Client::ReplayRestart() {
       LeaveTable();
     }
     ResetOnLeave();
+    // What the end of the match put up is not part of the earlier table.
+    scene.SetCaption(dialog.otherText, "");
+    CloseForm(frmOtherExit);
+    CloseForm(frmExit);
     LoginAgain();
   });
 }

@@ -54,9 +54,10 @@ void Client::LobbyWndProc(int message) {
 void Client::LoginAgain() {
   link.DirectMode = true;
   st.AwaitingLogin = true;
-  // Leaving emptied every name, ours too; the seat names find our seat by it, as after
-  // start-up.
+  // A new table entry: the seat names find our seat by our name, which leaving emptied,
+  // and need an empty list to fill (the lobby's leave order keeps the last table's).
   st.custom[0].name = params.LoginName;
+  for (auto& name : st.SeatNames) name.clear();
   if (params.ProxyMode == 0) {
     link.ResetRings();
     ports.socket.SetRemote(params.ServerHost, params.ServerPort);

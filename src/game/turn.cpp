@@ -122,8 +122,9 @@ void Play::TurnTimerTick() {
   }
   // The player finished acting: the clock stays on 0 until the action hides it.
   if (ActionState >= 2) return;
-  // A replay makes no move: the log's next frames show what the player did.
-  if (c_.Replaying) return;
+  // A replay of a person's play makes no move: the log's next frames show what the player
+  // did. A robot's replay plays as the robot did (what it sends goes nowhere).
+  if (c_.Replaying && !st.RobotMode) return;
 
   ActionState = 3;
   if (!st.Hidden) {

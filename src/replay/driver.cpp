@@ -11,6 +11,14 @@ namespace {
 constexpr int kHandStart = 4, kDealBatch = 1;
 // What a step of one move stops after: a tile drawn (5), discarded (2) or claimed (7), a win (9).
 bool IsMove(int n) { return n == 2 || n == 5 || n == 7 || n == 9; }
+// Frames the client sends that are moves of its own, not the login, keep-alive or chat.
+bool IsOwnMove(const wire::Frame& f) {
+  const int n = f[wire::off::kNumberLo];
+  return f[wire::off::kNumberHi] == 0 && n != 18 && n != 28 && n != 24 && n != 19;
+}
+// How long a robot's replay waits for a move of its own, on the client's clock: more than
+// the robot's turn and the continue countdown take.
+constexpr double kOwnMoveWait = 20;
 // The shell's clock while moving as fast as possible: timers and holds take no time to
 // speak of, yet keep their order.
 constexpr double kFastClock = 1000;
@@ -32,9 +40,33 @@ LaunchParams ReplayParams(const matchlog::Header& h) {
 }
 
 Driver::Driver(Client& c, Log log) : c_(c), log_(std::move(log)) {
-  for (std::size_t i = 0; i < log_.records.size(); ++i)
-    if (log_.records[i].kind == matchlog::Kind::Received && Number(i) == kHandStart)
-      handStarts_.push_back(i);
+  int moves = 0;
+  for (std::size_t i = 0; i < log_.records.size(); ++i) {
+    const auto& r = log_.records[i];
+    liveMoves_.push_back(moves);
+    if (r.kind == matchlog::Kind::Sent && IsOwnMove(r.frame)) ++moves;
+    if (r.kind == matchlog::Kind::Received && Number(i) == kHandStart) handStarts_.push_back(i);
+  }
+  liveMoves_.push_back(moves);
+}
+
+bool Driver::AwaitingOwnMoves(std::size_t i) {
+  if (!log_.header.robot || i >= log_.records.size() || moves_ >= liveMoves_.at(i)) {
+    waitingFor_ = kNone;
+    return false;
+  }
+  const double now = c_.ports.scheduler.Now();
+  if (waitingFor_ != i) {
+    waitingFor_ = i;
+    waitStart_ = now;
+  }
+  // The robot did not play as it did live: the log's frames go on without it.
+  if (now - waitStart_ > kOwnMoveWait) {
+    moves_ = liveMoves_.at(i);
+    waitingFor_ = kNone;
+    return false;
+  }
+  return true;
 }
 
 int Driver::Number(std::size_t i) const {
@@ -47,6 +79,11 @@ std::size_t Driver::NextReceived(std::size_t i) const {
 }
 
 void Driver::Start() {
+  auto sent = c_.link.hooks.sent;
+  c_.link.hooks.sent = [this, sent](const wire::Frame& f) {
+    if (sent) sent(f);
+    if (IsOwnMove(f)) ++moves_;
+  };
   c_.StartReplay(ReplayParams(log_.header));
   lastNow_ = c_.ports.scheduler.Now();
   ApplyScale();
@@ -94,13 +131,13 @@ void Driver::Tick() {
       if (seeking) seeking(false);
       return;
     }
-    if (Idle() && c_.ReceiveRoom() >= wire::kFrameSize) Feed();
+    if (Idle() && c_.ReceiveRoom() >= wire::kFrameSize && !AwaitingOwnMoves(NextReceived(next_))) Feed();
     return;
   }
   if (!playing_) return;
   clockMs_ += elapsed;
   for (std::size_t i = NextReceived(next_); i < log_.records.size(); i = NextReceived(next_)) {
-    if (log_.records[i].ms > clockMs_ || c_.ReceiveRoom() < wire::kFrameSize) break;
+    if (log_.records[i].ms > clockMs_ || c_.ReceiveRoom() < wire::kFrameSize || AwaitingOwnMoves(i)) break;
     Feed();
   }
   if (NextReceived(next_) >= log_.records.size()) next_ = log_.records.size();
@@ -166,6 +203,8 @@ void Driver::PreviousHand() {
   target_ = 0;  // no feeding while the table is emptied
   if (seeking) seeking(true);
   c_.ReplayRestart();
+  moves_ = 0;
+  waitingFor_ = kNone;
   next_ = 0;
   clockMs_ = 0;
   lastNow_ = c_.ports.scheduler.Now();

@@ -72,6 +72,9 @@ class Driver {
   // Where hand k (0-based) is shown from: after its start and deal.
   std::size_t HandPosition(int k) const;
   void ApplyScale();
+  // A robot's replay plays its own moves again: before a frame that the live client
+  // received after moves of its own, the replay waits until it has made as many.
+  bool AwaitingOwnMoves(std::size_t i);
 
   Client& c_;
   Log log_;
@@ -83,6 +86,10 @@ class Driver {
   double speed_ = 1;
   std::size_t target_ = kNone;
   bool playAfter_ = false;
+  std::vector<int> liveMoves_;  // own moves the live client had sent before each record
+  int moves_ = 0;               // own moves the replay has sent
+  std::size_t waitingFor_ = kNone;
+  double waitStart_ = 0;
 };
 
 }  // namespace orvl::replay

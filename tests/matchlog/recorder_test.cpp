@@ -51,9 +51,9 @@ TEST_F(MatchLog, OneTableEntryFromLoginToLeaving) {
   const wire::Frame reply = FrameOf(18).Value(3, 1).Value(1, 8);
   const wire::Frame name = FrameOf(3).Seat(1).Latin1(16, "alice", 16);
   auto bytes = test::Stream({reply, name});
-  t->OnSocketData(std::span(bytes).first(100));
+  t->OnSocketData(std::span(bytes).first(300));
   t.Ticks(10);
-  t->OnSocketData(std::span(bytes).subspan(100));
+  t->OnSocketData(std::span(bytes).subspan(300));
   t.Ticks(4);
   t->OnLobbyMessage(1024);  // leave
   EXPECT_FALSE(t->recorder.Recording());
@@ -81,7 +81,9 @@ TEST_F(MatchLog, OneTableEntryFromLoginToLeaving) {
   EXPECT_NE(std::string(sent.begin(), sent.end()).find("secret"), std::string::npos);
   EXPECT_EQ(FileText(file).find("secret"), std::string::npos);
   for (std::size_t i = 32; i < wire::kFrameSize; ++i)
-    if (i != 260 && i != 261) EXPECT_EQ(log.records[0].frame[i], 0) << i;
+    if (i != 260 && i != 261) {
+      EXPECT_EQ(log.records[0].frame[i], 0) << i;
+    }
 }
 
 TEST_F(MatchLog, EachLoginStartsTheNextLogAndOnlyTheNewest100Stay) {
@@ -130,7 +132,7 @@ TEST_F(MatchLog, AnUnwritableFolderNeverStopsPlay) {
   EXPECT_FALSE(t->Ended());
   ASSERT_FALSE(reports.empty());
   EXPECT_NE(reports.front().find("match log"), std::string::npos);
-  t->OnSocketData(FrameOf(18).Value(3, 1).Value(1, 8));
+  t.Receive(FrameOf(18).Value(3, 1).Value(1, 8));
   t.Ticks(4);
   EXPECT_TRUE(t->st.LoggedIn);
 }

@@ -131,9 +131,9 @@ TEST_F(TableEntry, SeatNamesStopGrowingAtTheirFieldSize) {
   EXPECT_EQ(t->st.SeatNames[1], "0123456789abcdef");
 }
 
-// Leaving empties every name; the lobby's order to log in again must still find our seat
-// at the next table (an empty own name left every seat at 0, and the first hand ended the
-// client with "a player left").
+// The lobby's leave order empties every name, ours too, and leaves the last table's seat
+// names; its order to log in again must still find our seat at the next table (it did
+// not: every seat stayed 0, and the first hand ended the client with "a player left").
 TEST_F(TableEntry, NewTableAfterLeavingSeatsThePlayerAgain) {
   Login();
   SeatNames({"P", "Q", "L", "R"});

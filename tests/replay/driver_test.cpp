@@ -87,7 +87,8 @@ TEST_F(ReplayDriver, GoingBackShowsWhatGoingForwardShowed) {
   Settle();
   EXPECT_EQ(d->Hand(), 1);
   EXPECT_EQ(t->st.juNum, 1);
-  EXPECT_FALSE(d->Playing());
+  // It was playing, and plays on from there.
+  EXPECT_TRUE(d->Playing());
 }
 
 TEST_F(ReplayDriver, OneMoveStopsRightAfterTheNextMove) {
