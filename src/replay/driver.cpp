@@ -16,9 +16,10 @@ bool IsOwnMove(const wire::Frame& f) {
   const int n = f[wire::off::kNumberLo];
   return f[wire::off::kNumberHi] == 0 && n != 18 && n != 28 && n != 24 && n != 19;
 }
-// How long a robot's replay waits for a move of its own, on the client's clock: more than
-// the robot's turn and the continue countdown take.
-constexpr double kOwnMoveWait = 20;
+// How long a robot's replay waits for a move of its own, in pump ticks (20 s at speed 1):
+// more than the robot's turn and the continue countdown take. Counted in ticks, not on the
+// clock, because at full speed the clock runs far ahead of a busy machine's timers.
+constexpr long kOwnMoveWait = 400;
 // The shell's clock while moving as fast as possible: timers and holds take no time to
 // speak of, yet keep their order.
 constexpr double kFastClock = 1000;
@@ -55,13 +56,12 @@ bool Driver::AwaitingOwnMoves(std::size_t i) {
     waitingFor_ = kNone;
     return false;
   }
-  const double now = c_.ports.scheduler.Now();
   if (waitingFor_ != i) {
     waitingFor_ = i;
-    waitStart_ = now;
+    waitStart_ = ticks_;
   }
   // The robot did not play as it did live: the log's frames go on without it.
-  if (now - waitStart_ > kOwnMoveWait) {
+  if (ticks_ - waitStart_ > kOwnMoveWait) {
     moves_ = liveMoves_.at(i);
     waitingFor_ = kNone;
     return false;
@@ -84,6 +84,7 @@ void Driver::Start() {
     if (sent) sent(f);
     if (IsOwnMove(f)) ++moves_;
   };
+  c_.link.Register(PumpSlot::Bubbles, [this] { ++ticks_; });
   c_.StartReplay(ReplayParams(log_.header));
   lastNow_ = c_.ports.scheduler.Now();
   ApplyScale();

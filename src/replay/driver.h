@@ -89,7 +89,8 @@ class Driver {
   std::vector<int> liveMoves_;  // own moves the live client had sent before each record
   int moves_ = 0;               // own moves the replay has sent
   std::size_t waitingFor_ = kNone;
-  double waitStart_ = 0;
+  long waitStart_ = 0;
+  long ticks_ = 0;  // pump ticks so far
 };
 
 }  // namespace orvl::replay

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "e2e/table.h"
@@ -12,12 +14,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What differs between a live table and its replay for reasons of wall time only.
-std::string Masked(std::string dump) {
-  // The continue countdown's figure: it starts with the settlement in both, but a busy
-  // live client may have run a tick of it before the dump.
-  dump = std::regex_replace(dump, std::regex("(\\nNumber [^\\n]*?\"?)[0-9]+(\"?\\n)"), "$1#$2");
-  return dump;
+// What may differ between a live table and its replay for reasons of time alone: a claim's
+// speech bubble (Speak, with its word picture Words) hides 40 pump ticks after it showed,
+// and whether those have passed when the hand ends depends on how fast each client ran
+// (the replay runs its clock far ahead). Only the bubbles' visibility is masked.
+std::string Masked(const std::string& dump) {
+  return std::regex_replace(dump, std::regex("^((?:Speak\\([0-9]\\)|Words) [^ ]+ [^ ]+) (?:shown|hidden) ",
+                                             std::regex::multiline),
+                            "$1 ? ");
+}
+
+// The lines of one dump that the other lacks, each marked with the side it is on.
+std::string Difference(const std::string& live, const std::string& replay) {
+  auto lines = [](const std::string& s) {
+    std::multiset<std::string> out;
+    std::istringstream in(s);
+    for (std::string line; std::getline(in, line);) out.insert(line);
+    return out;
+  };
+  const auto a = lines(live), b = lines(replay);
+  std::string out;
+  for (const auto& l : a)
+    if (a.count(l) > b.count(l)) out += "live:   " + l + "\n";
+  for (const auto& l : b)
+    if (b.count(l) > a.count(l)) out += "replay: " + l + "\n";
+  return out;
 }
 
 std::string HandDump(const std::filesystem::path& folder, int hand) {
@@ -67,7 +88,8 @@ TEST(Replay, RobotMatchReplaysToTheSameHandEndsAndRecords) {
     const std::string live = HandDump(liveHands, hand);
     SCOPED_TRACE("hand " + std::to_string(hand));
     ASSERT_FALSE(live.empty());
-    EXPECT_EQ(Masked(HandDump(home / "hands", hand)), Masked(live));
+    const std::string replayed = HandDump(home / "hands", hand);
+    EXPECT_TRUE(Masked(replayed) == Masked(live)) << Difference(Masked(live), Masked(replayed));
   }
   EXPECT_EQ(ReadFile(home / "logs" / "replay" / "info.qm"), records);
 }
