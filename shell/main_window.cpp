@@ -226,7 +226,7 @@ void MainWindow::paintEvent(QPaintEvent*) {
   if (const QPixmap* icon = painter_.Design("app_icon"); icon && !icon->isNull())
     p.drawPixmap(QRect(3, 3, 16, 16), *icon);
   p.setPen(Qt::white);
-  p.drawText(QRect(20, 2, 200, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Orvelle"));
+  p.drawText(QRect(20, 2, MinimiseRect().left() - 24, 16), Qt::AlignLeft | Qt::AlignVCenter, paintedCaption_);
   auto button = [&](QRect r, CaptionPart part, const char* normal, const char* lit,
                     const char* down) {
     const char* name = pressed_ == part ? down : lit_ == part ? lit : normal;

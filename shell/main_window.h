@@ -48,6 +48,11 @@ class MainWindow : public QWidget, public Window {
     if (form < 1 || static_cast<std::size_t>(form) > forms_.size()) return nullptr;
     return forms_[static_cast<std::size_t>(form) - 1];
   }
+  // The text of the painted caption (a replay shows its file and hand there).
+  void SetPaintedCaption(const QString& text) {
+    paintedCaption_ = text;
+    update(0, 0, width(), 20);
+  }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -85,6 +90,7 @@ class MainWindow : public QWidget, public Window {
   QPoint moveFrom_;
   bool movePending_ = false;
   bool haveDesign_ = false;
+  QString paintedCaption_ = QStringLiteral("Orvelle");
   CaptionPart lit_ = CaptionPart::None, pressed_ = CaptionPart::None;
   QTextBrowser* advert_;
   QTextBrowser* shuffle_;

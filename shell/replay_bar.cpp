@@ -30,11 +30,11 @@ ReplayBar::ReplayBar(replay::Driver& driver, QString file, QWidget* parent)
     row->addWidget(b);
     return b;
   };
-  previous_ = button(QStringLiteral("⏮ 上一局"), QStringLiteral("上一局（PageUp）"), [this] { driver_.PreviousHand(); });
+  previous_ = button(QStringLiteral("◂ 上一局"), QStringLiteral("上一局（PageUp）"), [this] { driver_.PreviousHand(); });
   play_ = button(QStringLiteral("▶ 播放"), QStringLiteral("播放／暂停（空格）"),
                  [this] { driver_.SetPlaying(!driver_.Playing()); });
   step_ = button(QStringLiteral("一步 ▸"), QStringLiteral("前进一步（→）"), [this] { driver_.StepMove(); });
-  next_ = button(QStringLiteral("下一局 ⏭"), QStringLiteral("下一局（PageDown）"), [this] { driver_.NextHand(); });
+  next_ = button(QStringLiteral("下一局 ▸▸"), QStringLiteral("下一局（PageDown）"), [this] { driver_.NextHand(); });
   row->addSpacing(10);
   slower_ = button(QStringLiteral("−"), QStringLiteral("减速（-）"), [this] { driver_.Slower(); });
   speed_ = new QLabel(this);
@@ -53,7 +53,7 @@ QString ReplayBar::Position() const {
 }
 
 void ReplayBar::Refresh() {
-  play_->setText(driver_.Playing() ? QStringLiteral("⏸ 暂停") : QStringLiteral("▶ 播放"));
+  play_->setText(driver_.Playing() ? QStringLiteral("‖ 暂停") : QStringLiteral("▶ 播放"));
   const double s = driver_.Speed();
   speed_->setText(s == replay::Driver::kMaxSpeed ? QStringLiteral("最快") : QString::number(s) + QStringLiteral("×"));
   slower_->setEnabled(s == replay::Driver::kMaxSpeed || s > replay::Driver::kMinSpeed);

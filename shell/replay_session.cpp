@@ -51,6 +51,7 @@ std::optional<ReplayOptions> ParseReplayArgs(const QStringList& args, QString& e
 namespace {
 
 constexpr int kTickMs = 5;
+constexpr int kBarHeight = 34;
 
 // A socket that is connected whenever the client asks and swallows what it sends: the
 // frames come from the log.
@@ -95,7 +96,13 @@ struct ReplayWindow : Window {
   Answer MessageBox(const std::string& t, const std::string& m, Buttons b) override {
     return w->MessageBox(t, m, b);
   }
-  void SetGeometry(const Geometry& g) override { w->SetGeometry(g); }
+  // Room for the control bar under the table when the window has a frame; a window that
+  // fills a small screen has the bar over the table's top edge instead.
+  void SetGeometry(const Geometry& g) override {
+    Geometry withBar = g;
+    if (g.frameDrawn) withBar.windowH += kBarHeight;
+    w->SetGeometry(withBar);
+  }
   void SetCaption(const std::string&) override {}
   void Show() override { w->Show(); }
   void Minimize() override {}
@@ -198,8 +205,11 @@ int RunReplay(const ReplayOptions& options) {
   driver.SetSpeed(options.speed);
   driver.SetPlaying(options.play);
   auto place = [&] {
-    const int w = std::min(main.width(), 640);
-    bar.setGeometry((main.width() - w) / 2, 0, w, 30);
+    const QRect table = main.table().geometry();
+    if (client.geometry.frameDrawn)
+      bar.setGeometry(table.x(), table.y() + table.height() + 2, table.width(), kBarHeight - 6);
+    else
+      bar.setGeometry(table.x(), table.y(), table.width(), kBarHeight - 6);
     bar.raise();
     bar.show();
   };
@@ -222,6 +232,7 @@ int RunReplay(const ReplayOptions& options) {
     if (caption != shown) {
       shown = caption;
       main.setWindowTitle(caption);
+      main.SetPaintedCaption(caption);
     }
     if (!driver.Seeking()) bar.Refresh();
     place();
