@@ -2,6 +2,7 @@
 // end, the scene the live client had, and writes the same records.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -94,6 +95,36 @@ TEST(Replay, RobotMatchReplaysToTheSameHandEndsAndRecords) {
     EXPECT_TRUE(Masked(replayed) == Masked(live)) << Difference(Masked(live), Masked(replayed));
   }
   EXPECT_EQ(ReadFile(home / "logs" / "replay" / "info.qm"), records);
+}
+
+// A file that is not a log, or one of a newer format, ends the replay with its message and
+// exit code 1; a log cut short plays what it holds after saying so.
+TEST(Replay, ABadLogIsAMessageNotACrash) {
+  const auto home = TempDir("replay-bad");
+  std::filesystem::copy(GameDir() / "orvl", home, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(home / "orvl.lock");
+  const std::string good = ReadFile(std::filesystem::path(ORVL_E2E_SOURCE_DIR) / "tests/replay/data/robot_match.orvlog");
+  ASSERT_GT(good.size(), 3000u);
+  struct Case {
+    std::string bytes, message;
+    int code;
+  } cases[] = {
+      {"hello\n", "不是对局记录文件", 1},
+      {std::string("ORVLOG\r\n\x02\x00\x00\x00\x00\x00", 14), "格式版本为 2", 1},
+      {good.substr(0, 3000), "不完整", 0},
+  };
+  for (const auto& c : cases) {
+    const auto file = home / "test.orvlog";
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    Process replay(GameDir() / "orvl" / "orvl", {"--replay", file.string(), "--replay-speed", "max"},
+                   {{"QT_QPA_PLATFORM", "offscreen"}, {"ORVL_HEADLESS", "1"},
+                    {"ORVL_HOME", home.string()}, {"XDG_RUNTIME_DIR", home.string()}});
+    const auto code = replay.Wait(60s);
+    ASSERT_TRUE(code.has_value()) << replay.Output();
+    EXPECT_EQ(*code, c.code) << replay.Output();
+    EXPECT_NE(replay.Output().find("orvl: message: 回放: "), std::string::npos) << replay.Output();
+    EXPECT_NE(replay.Output().find(c.message), std::string::npos) << replay.Output();
+  }
 }
 
 }  // namespace
