@@ -40,9 +40,9 @@ class Client {
 
   // Runs once when the main window is created.
   void Startup(std::string_view commandLine);
-  // Start-up for replaying a match log: the launch values come from the log, the socket
-  // port feeds the logged frames, and the client plays no part of its own (no input, no
-  // moves, no log, no video; its files go to logs/replay/ of the data folder).
+  // Start-up for replaying a match log: the launch values come from the log and the socket
+  // port feeds the logged frames. No input, no log, no video; a person's moves come from the
+  // log's frames, a robot plays as it did (sending nowhere); its files go to logs/replay/.
   void StartReplay(const LaunchParams& logged);
   bool Replaying = false;
   // A replay going back: the table is left and emptied, and a new login starts over.
