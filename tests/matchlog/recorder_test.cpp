@@ -77,7 +77,7 @@ TEST_F(MatchLog, OneTableEntryFromLoginToLeaving) {
   EXPECT_EQ(log.records.back().frame[3], 16);
 
   // The credential is nowhere in the file, though the login frame that went out held it.
-  const auto& sent = t.fake.socket.Frames().front();
+  const wire::Frame sent = t.fake.socket.Frames().front();
   EXPECT_NE(std::string(sent.begin(), sent.end()).find("secret"), std::string::npos);
   EXPECT_EQ(FileText(file).find("secret"), std::string::npos);
   for (std::size_t i = 32; i < wire::kFrameSize; ++i)
