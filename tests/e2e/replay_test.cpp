@@ -2,11 +2,13 @@
 // end, the scene the live client had, and writes the same records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "e2e/table.h"
 
@@ -20,7 +22,15 @@ using namespace std::chrono_literals;
 // and whether those have passed when the hand ends depends on how fast each client ran
 // (the replay runs its clock far ahead). Only the bubbles' visibility is masked.
 std::string Masked(const std::string& dump) {
-  return std::regex_replace(dump, std::regex("^((?:Speak\\([0-9]\\)|Words) [^ ]+ [^ ]+) (?:shown|hidden) ",
+  // Stacking order too (positions and the order of lines): the live client's camera
+  // component stacks its pictures in at a hand start and the replay's null one does not.
+  std::istringstream in(std::regex_replace(dump, std::regex(" z=[0-9]+"), ""));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string unstacked;
+  for (const auto& line : lines) unstacked += line + "\n";
+  return std::regex_replace(unstacked, std::regex("^((?:Speak\\([0-9]\\)|Words) [^ ]+ [^ ]+) (?:shown|hidden) ",
                                              std::regex::multiline),
                             "$1 ? ");
 }
