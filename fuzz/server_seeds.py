@@ -49,7 +49,7 @@ seeds = {
     "solo_hands": bytes([3]) + connect(0) + login(0, P1) + answers(0) + wait(20),
     "two_players_chat": bytes([2]) + connect(0) + connect(1, 1) + login(0, P1) + login(1, P2) + answers(0)
     + answers(1) + wait(5) + chat(0, "你好 hello") + wait(2) + chat(1, "再见") + wait(30),
-    "spectator": bytes([3]) + connect(0) + login(0, P1) + answers(0) + wait(3) + connect(1, 1) + login(1, S1)
+    "watcher_joins": bytes([3]) + connect(0) + login(0, P1) + answers(0) + wait(3) + connect(1, 1) + login(1, S1)
     + wait(40) + hangup(0) + wait(5),
     "robot_table_spectator": bytes([3 | 4]) + connect(0) + login(0, S2) + wait(40),
     "reconnection": bytes([3 | (1 << 6)]) + connect(0) + login(0, P1) + answers(0) + wait(8) + hangup(0)
