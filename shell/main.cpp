@@ -150,6 +150,13 @@ int main(int argc, char** argv) {
     if (index <= 2) return &main.table();
     return main.FormWidget(client.video.frmVideo.at(static_cast<std::size_t>(index - 3)));
   };
+  // They follow the table's scaling like everything painted on it; the enlarged windows take
+  // the table's scale, as the other small windows do.
+  video.boxOf = [&main](int index) {
+    table::Letterbox box = main.table().Box();
+    if (index > 2) box.x = box.y = 0;
+    return box;
+  };
   video.AttachViews();
   web.window = &main;
   scheduler.client = &client;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtEndian>
+#include <cmath>
 #include <cstdio>
 
 #include "camera/camera_module.h"
@@ -74,7 +75,7 @@ QImage FakeCameraFrame(const QString& name, qint64 ms) {
 
 // ---- views ----
 
-VideoView::VideoView(int index, std::function<void(int, QMouseEvent*)> onMove)
+VideoView::VideoView(int index, std::function<void(int, QMouseEvent*, QPoint)> onMove)
     : index_(index), onMove_(std::move(onMove)) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -92,8 +93,21 @@ void VideoView::SetSwitches(bool, bool) {}
 
 void VideoView::Place(const ViewPlace& place) {
   place_ = place;
-  setGeometry(place.x, place.y, std::max(place.w, 0), std::max(place.h, 0));
+  Relayout();
   setVisible(place.visible && parentWidget());
+}
+
+void VideoView::Relayout() {
+  const int w = std::max(place_.w, 0), h = std::max(place_.h, 0);
+  const table::Letterbox b = box ? box() : table::Letterbox{};
+  if (b.Identity()) {
+    setGeometry(place_.x, place_.y, w, h);
+    return;
+  }
+  // Both edges mapped, as the table's own pixels are, so that neighbours keep meeting.
+  const auto at = [](double v) { return static_cast<int>(std::lround(v)); };
+  const int x = at(b.ToWindowX(place_.x)), y = at(b.ToWindowY(place_.y));
+  setGeometry(x, y, at(b.ToWindowX(place_.x + w)) - x, at(b.ToWindowY(place_.y + h)) - y);
 }
 
 void VideoView::BringToFront() { raise(); }
@@ -115,22 +129,28 @@ void VideoView::paintEvent(QPaintEvent*) {
 }
 
 void VideoView::mouseMoveEvent(QMouseEvent* e) {
-  if (onMove_) onMove_(index_, e);
+  if (!onMove_) return;
+  const double scale = box ? box().scale : 1;
+  const QPointF p = e->position() / (scale > 0 ? scale : 1);
+  onMove_(index_, e, QPoint(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))));
 }
 
 // ---- the component ----
 
 QtVideo::QtVideo() {
-  auto move = [this](int index, QMouseEvent* e) {
+  auto move = [this](int index, QMouseEvent* e, QPoint at) {
     if (!events_) return;
     const int button = (e->buttons() & Qt::LeftButton ? 1 : 0) | (e->buttons() & Qt::RightButton ? 2 : 0);
     const int shift = (e->modifiers() & Qt::ShiftModifier ? 1 : 0) | (e->modifiers() & Qt::ControlModifier ? 2 : 0);
     // The component's coordinates are fifteenths of a pixel.
-    const QPoint at = e->position().toPoint();
     events_->OnMouseMove(index, button, shift, at.x() * 15, at.y() * 15);
   };
   for (int i = 0; i < kViews; ++i) views_[static_cast<std::size_t>(i)] = new VideoView(i, move);
   local_ = new VideoView(-1, nullptr);
+  for (int i = -1; i < kViews; ++i) {
+    VideoView* v = i < 0 ? local_.data() : views_[static_cast<std::size_t>(i)].data();
+    v->box = [this, i] { return boxOf ? boxOf(i) : table::Letterbox{}; };
+  }
   if (const QByteArray p = qgetenv("ORVL_VIDEO_PORT"); !p.isEmpty()) {
     bool ok = false;
     const int v = p.toInt(&ok);
@@ -165,6 +185,24 @@ void QtVideo::AttachViews() {
   for (int i = 0; i < kViews; ++i)
     if (QWidget* h = hostOf(i)) views_[static_cast<std::size_t>(i)]->SetHost(h);
   if (QWidget* h = hostOf(-1)) local_->SetHost(h);
+  // The table's host is resized with the window, which rescales every picture.
+  if (QWidget* table = hostOf(0); table && table != watched_) {
+    if (watched_) watched_->removeEventFilter(this);
+    watched_ = table;
+    table->installEventFilter(this);
+  }
+  Relayout();
+}
+
+void QtVideo::Relayout() {
+  for (auto& v : views_)
+    if (v) v->Relayout();
+  if (local_) local_->Relayout();
+}
+
+bool QtVideo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watched_ && event->type() == QEvent::Resize) Relayout();
+  return QObject::eventFilter(watched, event);
 }
 
 VShow& QtVideo::View(int index) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/video.h"
+#include "table/letterbox.h"
 
 namespace orvl::shell {
 
@@ -35,12 +36,18 @@ QImage FakeCameraFrame(const QString& name, qint64 ms);
 
 class VideoView : public QWidget, public VShow {
  public:
-  VideoView(int index, std::function<void(int, QMouseEvent*)> onMove);
+  // `onMove` gets the pointer in the picture's own pixels (those the core placed it in).
+  VideoView(int index, std::function<void(int, QMouseEvent*, QPoint)> onMove);
   void ShowFrame(const VideoBytes& frame) override;
   void SetSwitches(bool first, bool second) override;
   void Place(const ViewPlace& place) override;
   void BringToFront() override;
   void SetHost(QWidget* host);
+  // How the host shows the core's pixels: places go through it and the pointer comes back
+  // through its inverse. Unset, the host's pixels are the core's.
+  std::function<table::Letterbox()> box;
+  // The host's scale changed: the picture goes to its place again.
+  void Relayout();
   const QImage& Shown() const { return image_; }
 
  protected:
@@ -49,7 +56,7 @@ class VideoView : public QWidget, public VShow {
 
  private:
   int index_;
-  std::function<void(int, QMouseEvent*)> onMove_;
+  std::function<void(int, QMouseEvent*, QPoint)> onMove_;
   QImage image_;
   ViewPlace place_;
 };
@@ -62,7 +69,11 @@ class QtVideo : public QObject, public VideoComponent, P2PSocket, VCap {
   // Where the views live: 0..2 and the local picture on the table, 3..6 in the enlarged
   // windows. Called again when a host window appears.
   std::function<QWidget*(int index)> hostOf;
+  // How the host of a view shows the core's pixels (the table's letterbox, or the enlarged
+  // window's scale). The views follow each resize of the table's host.
+  std::function<table::Letterbox(int index)> boxOf;
   void AttachViews();
+  void Relayout();
   // The local camera's picture (tests and screenshots).
   const VideoView& LocalView() const { return *local_; }
 
@@ -110,6 +121,7 @@ class QtVideo : public QObject, public VideoComponent, P2PSocket, VCap {
   void OnCaptured(const QImage& image);
   bool ValidSlot(int slot) const { return slot >= 1 && slot <= 3 && slot <= userCount_; }
   void ResetLink();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   VideoEvents* events_ = nullptr;
   QString host_;
@@ -127,6 +139,7 @@ class QtVideo : public QObject, public VideoComponent, P2PSocket, VCap {
   // first when the program ends.
   QPointer<VideoView> local_;
   std::array<QPointer<VideoView>, kViews> views_{};
+  QPointer<QWidget> watched_;
   QLibrary module_;
   std::unique_ptr<CameraSource> camera_;
   QTimer fake_;

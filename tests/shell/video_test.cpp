@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include "qt_video.h"
@@ -101,6 +102,71 @@ TEST(VideoComponent, TheGeneratedCameraCapturesAndAMachineWithoutOneFails) {
   loop.exec();
   EXPECT_EQ(events.frames.size(), seen) << "nothing after StopCapture";
   qunsetenv("ORVL_FAKE_CAMERA");
+}
+
+class PointerEvents : public CountingEvents {
+ public:
+  void OnMouseMove(int index, int, int, int x, int y) override { moves.push_back({index, x, y}); }
+  std::vector<std::array<int, 3>> moves;
+};
+
+// The pictures lie in the table's pixels; a window of another size shows the table through
+// one letterbox, and the pictures, their enlarged windows and the pointer over them follow it.
+TEST(VideoComponent, PicturesFollowTheTablesScalingAndThePointerComesBack) {
+  NEEDS_GUI();
+  QWidget table, window;
+  table.resize(1024, 768);
+  QtVideo video;
+  PointerEvents events;
+  video.SetEvents(&events);
+  video.hostOf = [&](int index) { return index <= 2 ? &table : &window; };
+  video.boxOf = [&](int index) {
+    auto b = table::FitTable(1024, 768, table.width(), table.height());
+    if (index > 2) b.x = b.y = 0;
+    return b;
+  };
+  video.AttachViews();
+  table.show();  // a hidden widget hears of its resize only when shown
+  const ViewPlace seat{660, 90, 150, 101, true}, enlarged{10, 16, 256, 192, true};
+  video.View(1).Place(seat);
+  video.View(4).Place(enlarged);
+  const auto shown = [](QWidget& host) -> VideoView* {
+    for (auto* v : host.findChildren<VideoView*>())
+      if (v->isVisibleTo(&host)) return v;
+    return nullptr;
+  };
+  VideoView *onTable = shown(table), *inWindow = shown(window);
+  ASSERT_TRUE(onTable && inWindow);
+
+  struct Size {
+    QSize area;
+    QRect seat, enlarged;
+  };
+  // The table's own size changes nothing; maximised (1904 x 1052 inside the frame) the table
+  // is 1.37 times as big with bars left and right; a narrow window puts bars above and below.
+  const Size sizes[] = {
+      {{1024, 768}, {660, 90, 150, 101}, {10, 16, 256, 192}},
+      {{1904, 1052}, {1154, 123, 206, 139}, {14, 22, 350, 263}},
+      {{512, 600}, {330, 153, 75, 51}, {5, 8, 128, 96}},
+  };
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.area.width() << " x " << s.area.height());
+    table.resize(s.area);  // the views follow the resize itself
+    EXPECT_EQ(onTable->geometry(), s.seat);
+    EXPECT_EQ(inWindow->geometry(), s.enlarged);
+    // The picture's last pixel is still inside it in the core's fifteenths of a pixel.
+    events.moves.clear();
+    for (QPoint at : {QPoint(0, 0), QPoint(s.seat.width() - 1, s.seat.height() - 1)}) {
+      QMouseEvent e(QEvent::MouseMove, at, onTable->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(onTable, &e);
+    }
+    ASSERT_EQ(events.moves.size(), 2u);
+    EXPECT_EQ(events.moves[0], (std::array<int, 3>{1, 0, 0}));
+    EXPECT_LT(events.moves[1][1], seat.w * 15);
+    EXPECT_LT(events.moves[1][2], seat.h * 15);
+    EXPECT_GE(events.moves[1][1], (seat.w - 2) * 15);
+    EXPECT_GE(events.moves[1][2], (seat.h - 2) * 15);
+  }
 }
 
 }  // namespace
