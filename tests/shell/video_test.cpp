@@ -20,7 +20,9 @@ bool App() {
   static char name[] = "test_shell";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
+  // Never destroyed: tearing the application down at exit after a widget was shown crashes
+  // in Qt's input devices.
+  [[maybe_unused]] static auto* app = new QApplication(argc, argv);
   return true;
 }
 #define NEEDS_GUI() \
