@@ -1,8 +1,12 @@
 #include "qt_video.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtEndian>
@@ -366,6 +370,12 @@ void QtVideo::OnMessage(std::uint8_t type, const QByteArray& body) {
 
 // ---- camera ----
 
+bool HasVideoNode(const QString& devices) {
+  const QStringList nodes = QDir(devices).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
+  static const QRegularExpression name(QStringLiteral("^video[0-9]+$"));
+  return std::any_of(nodes.begin(), nodes.end(), [](const QString& n) { return name.match(n).hasMatch(); });
+}
+
 int QtVideo::StartCapture() {
   if (capturing_) return 0;
   const QByteArray fake = qgetenv("ORVL_FAKE_CAMERA");
@@ -377,6 +387,9 @@ int QtVideo::StartCapture() {
     capturing_ = true;
     return 0;
   }
+  // Without a capture node there is no camera to find, and the camera module would load
+  // Qt Multimedia's backend (GStreamer and its plug-ins, about 6 MB resident) for nothing.
+  if (!camera_ && !HasVideoNode()) return 1;
   if (!camera_) {
     module_.setFileName(QCoreApplication::applicationDirPath() + QStringLiteral("/orvlcamera"));
     using Create = CameraSource* (*)();

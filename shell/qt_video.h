@@ -33,6 +33,9 @@ QByteArray BmpToJpeg(const VideoBytes& bmp, int quality = 70);
 VideoBytes JpegToBmp(const QByteArray& jpeg);
 // One frame of the generated camera: the name, the time and a colour band that moves.
 QImage FakeCameraFrame(const QString& name, qint64 ms);
+// True when `devices` holds a video capture node (video0, video1, ...). Qt's camera backends
+// on Linux find every camera through such a node.
+bool HasVideoNode(const QString& devices = QStringLiteral("/dev"));
 
 class VideoView : public QWidget, public VShow {
  public:

@@ -4,7 +4,9 @@
 
 #include <QEventLoop>
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "qt_video.h"
@@ -169,6 +171,26 @@ TEST(VideoComponent, PicturesFollowTheTablesScalingAndThePointerComesBack) {
     EXPECT_GE(events.moves[1][1], (seat.w - 2) * 15);
     EXPECT_GE(events.moves[1][2], (seat.h - 2) * 15);
   }
+}
+
+// Only a capture node's name counts as a camera; anything else leaves the camera stack unloaded.
+TEST(VideoComponent, ACameraIsLookedForOnlyWhereACaptureNodeExists) {
+  const struct {
+    QStringList entries;
+    bool camera;
+  } cases[] = {
+      {{}, false},
+      {{"video0"}, true},
+      {{"tty0", "video12"}, true},
+      {{"video", "videox", "video0.bak", "myvideo0", "media0"}, false},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& e : c.entries) QFile(dir.filePath(e)).open(QIODevice::WriteOnly);
+    EXPECT_EQ(HasVideoNode(dir.path()), c.camera) << c.entries.join(' ').toStdString();
+  }
+  EXPECT_FALSE(HasVideoNode(QStringLiteral("/nonexistent-orvl-dev")));
 }
 
 }  // namespace
