@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <unistd.h>
 
@@ -41,13 +42,17 @@ long long MsSinceProcessStart() {
   return static_cast<long long>((now.tv_sec + now.tv_nsec / 1e9 - start) * 1000.0 + 0.5);
 }
 
-// With ORVL_EXIT_AFTER_FIRST_PAINT=1 (start-up benchmarks), the first frame the table
-// paints prints the time since the process started and closes the client in order.
-class ExitAfterFirstPaint : public QObject {
+// Work that waits until the table's first frame is on the screen (or a moment has passed,
+// for a window that starts minimised and paints nothing). With ORVL_EXIT_AFTER_FIRST_PAINT=1
+// (start-up benchmarks) the first paint instead prints the time since the process started
+// and closes the client in order.
+class AfterFirstPaint : public QObject {
  public:
-  ExitAfterFirstPaint(QWidget& table, std::function<void()> close) : close_(std::move(close)) {
-    if (qEnvironmentVariable("ORVL_EXIT_AFTER_FIRST_PAINT") == QLatin1String("1"))
-      table.installEventFilter(this);
+  AfterFirstPaint(QWidget& table, std::function<void()> then, std::function<void()> close)
+      : then_(std::move(then)), close_(std::move(close)) {
+    exit_ = qEnvironmentVariable("ORVL_EXIT_AFTER_FIRST_PAINT") == QLatin1String("1");
+    table.installEventFilter(this);
+    if (!exit_) QTimer::singleShot(2000, this, [this] { Run(); });
   }
 
  protected:
@@ -56,6 +61,7 @@ class ExitAfterFirstPaint : public QObject {
       watched->removeEventFilter(this);
       // After this paint event has been handled and the frame flushed.
       QTimer::singleShot(0, this, [this] {
+        if (!exit_) return Run();
         std::printf("orvl: first paint after %lld ms\n", MsSinceProcessStart());
         std::fflush(stdout);
         close_();
@@ -65,7 +71,12 @@ class ExitAfterFirstPaint : public QObject {
   }
 
  private:
-  std::function<void()> close_;
+  void Run() {
+    if (auto then = std::exchange(then_, nullptr)) then();
+  }
+
+  bool exit_ = false;
+  std::function<void()> then_, close_;
 };
 
 // The lobby hands the credential over as the second '$' field of the command line, and any
@@ -171,7 +182,7 @@ int main(int argc, char** argv) {
   SceneDumper dumper([&client] { return client.scene.Dump() + client.StateDump(); }, [&main] { main.close(); });
   std::unique_ptr<InputScript> script;
   if (Headless()) script = std::make_unique<InputScript>(main.table(), dumper);
-  ExitAfterFirstPaint firstPaint(main.table(), [&main] { main.close(); });
+  AfterFirstPaint firstPaint(main.table(), [&sound] { sound.Load(); }, [&main] { main.close(); });
   client.Startup(line);
   int code = client.Ended() ? client.ExitCode() : app.exec();
   if (!client.Ended()) client.OnClose();

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 
 #include "client/client.h"
 #include "main_window.h"
+#include "sound/sound_module.h"
 
 namespace orvl::shell {
 
@@ -174,24 +176,64 @@ QUrl FileUrl(const std::filesystem::path& p) {
 }
 }  // namespace
 
+QtSound::QtSound() = default;
+QtSound::~QtSound() = default;
+
+namespace {
+double Volume(int volume) { return std::clamp(volume, 0, 100) / 100.0; }
+}  // namespace
+
 void QtSound::Play(const std::filesystem::path& wav, bool loop, int volume) {
-  effect_.stop();
   // A missing file is a sound that is not there, not an error worth a word.
-  if (!std::filesystem::exists(wav)) return;
-  effect_.setSource(FileUrl(wav));
-  effect_.setLoopCount(loop ? QSoundEffect::Infinite : 1);
-  effect_.setVolume(std::clamp(volume, 0, 100) / 100.0);
-  effect_.play();
+  effect_ = std::filesystem::exists(wav) ? Voice{FileUrl(wav), loop, Volume(volume)} : Voice{};
+  if (!output_) return;
+  if (effect_.wav.isEmpty())
+    output_->Stop();
+  else
+    output_->Play(effect_.wav, effect_.loop, effect_.volume);
 }
 
-void QtSound::SetVolume(int volume) { effect_.setVolume(std::clamp(volume, 0, 100) / 100.0); }
+void QtSound::Stop() {
+  effect_ = {};
+  if (output_) output_->Stop();
+}
+
+void QtSound::SetVolume(int volume) {
+  effect_.volume = Volume(volume);
+  if (output_) output_->SetVolume(effect_.volume);
+}
 
 void QtSound::PlayMusic(const std::filesystem::path& wav, int volume) {
   if (!std::filesystem::exists(wav)) return;
-  music_.setSource(FileUrl(wav));
-  music_.setLoopCount(QSoundEffect::Infinite);
-  music_.setVolume(std::clamp(volume, 0, 100) / 100.0);
-  music_.play();
+  music_ = {FileUrl(wav), true, Volume(volume)};
+  if (output_) output_->PlayMusic(music_.wav, music_.volume);
+}
+
+void QtSound::StopMusic() {
+  music_ = {};
+  if (output_) output_->StopMusic();
+}
+
+void QtSound::Load() {
+  if (tried_) return;
+  tried_ = true;
+  module_.setFileName(QCoreApplication::applicationDirPath() + QStringLiteral("/orvlsound"));
+  module_.setLoadHints(QLibrary::PreventUnloadHint);
+  using Create = SoundOutput* (*)();
+  auto create = reinterpret_cast<Create>(module_.resolve("orvl_sound_create"));
+  if (!create) {
+    std::fprintf(stderr, "orvl: no sound module: %s\n", qPrintable(module_.errorString()));
+    return;
+  }
+  Attach(std::unique_ptr<SoundOutput>(create()));
+}
+
+void QtSound::Attach(std::unique_ptr<SoundOutput> output) {
+  tried_ = true;
+  output_ = std::move(output);
+  if (!output_) return;
+  if (!effect_.wav.isEmpty()) output_->Play(effect_.wav, effect_.loop, effect_.volume);
+  if (!music_.wav.isEmpty()) output_->PlayMusic(music_.wav, music_.volume);
 }
 
 DlPropsLoader::~DlPropsLoader() {

@@ -4,7 +4,8 @@
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QObject>
-#include <QSoundEffect>
+#include <QLibrary>
+#include <QUrl>
 #include <QTcpSocket>
 #include <QTimer>
 #include <array>
@@ -104,21 +105,43 @@ class QtLobby : public Lobby {
   LobbyChannel channel;
 };
 
+class SoundOutput;
+
+// Sound through the orvlsound module. Until Load() (the client calls it once the first frame
+// is on the screen) what is asked for is kept: the effect and the music that should be playing
+// start when the module is in.
 class QtSound : public SoundDevice {
  public:
+  QtSound();
+  ~QtSound() override;
   bool Open() override { return true; }
   void Play(const std::filesystem::path& wav, bool loop, int volume) override;
-  void Stop() override { effect_.stop(); }
+  void Stop() override;
   void SetVolume(int volume) override;
   void PlayMusic(const std::filesystem::path& wav, int volume) override;
-  void StopMusic() override { music_.stop(); }
+  void StopMusic() override;
   void Close() override {
-    effect_.stop();
-    music_.stop();
+    Stop();
+    StopMusic();
   }
+  // Loads the module (once; a module that cannot load leaves the client silent, with one line
+  // on standard error) and starts what was asked for meanwhile.
+  void Load();
+  // Takes `output` as the sound stack (Load's module, or a test's) and starts what was asked for.
+  void Attach(std::unique_ptr<SoundOutput> output);
+  bool Loaded() const { return output_ != nullptr; }
 
  private:
-  QSoundEffect effect_, music_;
+  struct Voice {
+    QUrl wav;  // empty: silent
+    bool loop = false;
+    double volume = 1;
+  };
+  Voice effect_, music_;
+  bool tried_ = false;
+  // Never unloaded: a sound still loading on Qt's threads would run code that is gone.
+  QLibrary module_;
+  std::unique_ptr<SoundOutput> output_;
 };
 
 // Loads plugin/tools/Varnel.so from the program folder with dlopen.

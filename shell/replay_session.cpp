@@ -197,6 +197,7 @@ int RunReplay(const ReplayOptions& options) {
   std::unique_ptr<InputScript> script;
   if (Headless()) script = std::make_unique<InputScript>(main.table(), dumper);
 
+  QTimer::singleShot(0, &main, [&sound] { sound.Load(); });
   driver.Start();
   if (client.Ended()) {
     dumper.WriteNow();
