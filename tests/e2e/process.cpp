@@ -1,12 +1,39 @@
 #include "e2e/process.h"
 
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace orvl::e2e {
+
+Process::~Process() {
+  if (Running()) {
+    Kill();
+    Wait(std::chrono::seconds(5));
+  }
+  // The group outlives its first program when that ended on its own and left a child.
+  ::kill(-pid(), SIGKILL);
+  const std::string report = SanitizerReport(Output());
+  if (!report.empty()) ADD_FAILURE() << "a sanitizer reported in the output of pid " << pid() << ":\n" << report;
+}
+
+std::string SanitizerReport(const std::string& output) {
+  // "==123==ERROR: AddressSanitizer: ...", "==123==ERROR: LeakSanitizer: ...", and
+  // "file.cpp:12:5: runtime error: ..." from UndefinedBehaviorSanitizer.
+  std::size_t first = std::string::npos;
+  for (const char* mark : {"==ERROR: AddressSanitizer", "==ERROR: LeakSanitizer",
+                           "==ERROR: UndefinedBehaviorSanitizer", "==WARNING: AddressSanitizer",
+                           ": runtime error: "})
+    first = std::min(first, output.find(mark));
+  if (first == std::string::npos) return {};
+  const auto line = output.rfind('\n', first);
+  return output.substr(line == std::string::npos ? 0 : line + 1);
+}
 
 std::filesystem::path GameDir() { return ORVL_E2E_GAME_DIR; }
 

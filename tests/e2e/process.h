@@ -7,8 +7,20 @@
 
 namespace orvl::e2e {
 
-using launch::Process;
 using launch::ReadFile;
+
+// A program started by a test. When it goes, so does every program of its process group
+// (a lobby's client too, even after the lobby itself has ended), and a sanitizer report in
+// its output fails the running test: a build with the sanitizers runs these same tests.
+class Process : public launch::Process {
+ public:
+  using launch::Process::Process;
+  ~Process();
+};
+
+// The sanitizer reports in a program's output (AddressSanitizer, LeakSanitizer,
+// UndefinedBehaviorSanitizer), from the first to the end; empty when there is none.
+std::string SanitizerReport(const std::string& output);
 
 // The build's program folder layout.
 std::filesystem::path GameDir();

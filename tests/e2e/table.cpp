@@ -1,6 +1,7 @@
 #include "e2e/table.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,12 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
     port = std::stoi(m[1]);
   if (std::regex_search(out, m, std::regex("video relay on [0-9.]+:([0-9]+)")))
     videoPort = std::stoi(m[1]);
+}
+
+Server::~Server() {
+  process->Stop(10s);
+  // What the server saw (drops, refusals) explains most failures of a match.
+  if (::testing::Test::HasFailure()) std::printf("orvl-server's output:\n%s\n", process->Output().c_str());
 }
 
 std::string Server::Credential(const std::string& account) const {

@@ -40,6 +40,8 @@ struct SeatOptions {
 
 struct Server {
   explicit Server(ServerOptions o);
+  // Ends it as its operator would (SIGTERM), so that its way out is checked too.
+  ~Server();
   // The secret of a demo account (a player's or a spectator's), from the accounts file the
   // server wrote.
   std::string Credential(const std::string& account) const;

@@ -1,0 +1,59 @@
+// The fixture itself: what a started program leaves behind and what the sanitizers say.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <regex>
+
+#include "e2e/process.h"
+
+namespace orvl::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Fixture, AProgramsChildrenGoWithIt) {
+  pid_t child = 0;
+  {
+    Process p(ORVL_E2E_FAULTY, {"child"});
+    auto line = p.WaitForLine(std::regex("child ([0-9]+)"), 10s);
+    ASSERT_TRUE(line) << p.Output();
+    child = std::stoi(*line);
+    ASSERT_EQ(p.Wait(10s), 0);
+    ASSERT_EQ(::kill(child, 0), 0) << "the child ended with its parent";
+  }
+  // Killed, then reaped by init.
+  for (int i = 0; i < 100 && ::kill(child, 0) == 0; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(::kill(child, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+#ifdef ORVL_E2E_SANITIZED
+// Each kind of report a sanitized program gives fails the test that started it; a clean
+// run fails nothing. The runs use the options the sanitized stage gives every program.
+TEST(Fixture, ASanitizerReportFailsTheTest) {
+  const struct {
+    const char* fault;
+    const char* says;
+  } cases[] = {{"overflow", "heap-buffer-overflow"},
+               {"use-after-free", "heap-use-after-free"},
+               {"leak", "detected memory leaks"},
+               {"signed-overflow", "signed integer overflow"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    EXPECT_NONFATAL_FAILURE(
+        {
+          Process p(ORVL_E2E_FAULTY, {c.fault});
+          EXPECT_NE(p.Wait(30s).value_or(0), 0);
+        },
+        c.says);
+  }
+  Process clean(ORVL_E2E_FAULTY, {});
+  EXPECT_EQ(clean.Wait(30s), 0);
+  EXPECT_EQ(SanitizerReport(clean.Output()), "");
+}
+#endif
+
+}  // namespace
+}  // namespace orvl::e2e
