@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cerrno>
 #include <regex>
 
 #include "e2e/process.h"
@@ -13,6 +12,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Running, not a zombie waiting for whoever adopted it to reap it.
+bool Alive(pid_t pid) {
+  if (::kill(pid, 0) != 0) return false;
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
 TEST(Fixture, AProgramsChildrenGoWithIt) {
   pid_t child = 0;
   {
@@ -21,12 +28,10 @@ TEST(Fixture, AProgramsChildrenGoWithIt) {
     ASSERT_TRUE(line) << p.Output();
     child = std::stoi(*line);
     ASSERT_EQ(p.Wait(10s), 0);
-    ASSERT_EQ(::kill(child, 0), 0) << "the child ended with its parent";
+    ASSERT_TRUE(Alive(child)) << "the child ended with its parent";
   }
-  // Killed, then reaped by init.
-  for (int i = 0; i < 100 && ::kill(child, 0) == 0; ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(::kill(child, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
+  for (int i = 0; i < 100 && Alive(child); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(Alive(child));
 }
 
 #ifdef ORVL_E2E_SANITIZED
