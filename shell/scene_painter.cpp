@@ -57,6 +57,36 @@ const QPixmap& ScenePainter::Background(bool small) {
   return bg;
 }
 
+void ScenePainter::PrepareBackground(bool small) {
+#ifdef ORVL_HAVE_ART
+  if (background_[small ? 1 : 0].isNull()) store_->PrepareBackground(small);
+#endif
+}
+
+bool ScenePainter::BackgroundPending(bool small) const {
+#ifdef ORVL_HAVE_ART
+  return store_->BackgroundPending(small);
+#else
+  return false;
+#endif
+}
+
+bool ScenePainter::Painted(const table::Element& e, int form) {
+  if (e.form != form || !e.visible || e.name == "Pic1") return false;
+  return !(e.kind == table::Kind::TextBox || (e.kind == table::Kind::List && e.scrollable));
+}
+
+void ScenePainter::Prefetch(const table::Scene& scene, int form) {
+  for (table::ElemId id : scene.ZOrder()) {
+    const auto& e = scene[id];
+    if (!Painted(e, form)) continue;
+    if (e.picture)
+      Picture(e.picture);
+    else
+      Design(e.design);
+  }
+}
+
 namespace {
 // The key that presses an element, on a small dark plate in its lower right corner.
 void KeyPlate(QPainter& p, const QRect& r, const std::string& key, const QFont& base) {
@@ -98,8 +128,7 @@ void ScenePainter::Paint(QPainter& p, const table::Scene& scene, int form) {
   QFont base = p.font();
   for (table::ElemId id : scene.ZOrder()) {
     const auto& e = scene[id];
-    if (e.form != form || !e.visible || e.name == "Pic1") continue;
-    if (e.kind == table::Kind::TextBox || (e.kind == table::Kind::List && e.scrollable)) continue;
+    if (!Painted(e, form)) continue;
     const QRect r(e.rect.x, e.rect.y, e.rect.w, e.rect.h);
     if (!e.transparent) p.fillRect(r, Rgb(e.backColor));
     const QPixmap* pic = e.picture ? Picture(e.picture) : Design(e.design);

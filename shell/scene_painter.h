@@ -25,6 +25,11 @@ class ScenePainter {
   const QPixmap* Picture(int id);
   const QPixmap* Design(const std::string& name);
   const QPixmap& Background(bool small);
+  // Starts drawing the background on a thread of its own (see art::ImageStore).
+  void PrepareBackground(bool small);
+  bool BackgroundPending(bool small) const;
+  // Makes the pictures Paint would show, without painting.
+  void Prefetch(const table::Scene& scene, int form);
   // Device pixels per table pixel where the pictures are shown (the table's scale times the
   // screen's pixel ratio), and per pixel of the window's own frame (the pixel ratio). The
   // pictures are drawn again for a new scale, so nothing is enlarged from a small bitmap.
@@ -32,6 +37,8 @@ class ScenePainter {
   double RenderScale() const { return scale_; }
 
  private:
+  static bool Painted(const table::Element& e, int form);
+
 #ifdef ORVL_HAVE_ART
   std::unique_ptr<art::ImageStore> store_;
 #endif

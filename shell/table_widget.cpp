@@ -61,8 +61,17 @@ void TableWidget::Refresh(Client* c) {
   if (scene_.version() != painted_) update();
 }
 
+void TableWidget::SetSmallBackground(bool small) {
+  small_ = small;
+  // The window opens at the table's size, where the pictures are drawn at the screen's ratio.
+  painter_.SetRenderScale(devicePixelRatioF(), devicePixelRatioF());
+  painter_.PrepareBackground(small);
+}
+
 void TableWidget::PaintScene(QPainter& p) {
   p.fillRect(QRect(QPoint(0, 0), Design()), QColor(0x1d, 0x5c, 0x3a));
+  // The other pictures are made while the background is still being drawn.
+  if (painter_.BackgroundPending(small_)) painter_.Prefetch(scene_, 0);
   const QPixmap& bg = painter_.Background(small_);
   if (!bg.isNull()) p.drawPixmap(0, 0, bg);
   painter_.Paint(p, scene_, 0);

@@ -19,7 +19,8 @@ class TableWidget : public QWidget {
 
   // Repaints only when the scene changed since the last paint.
   void Refresh(Client* client);
-  void SetSmallBackground(bool small) { small_ = small; }
+  // Which background the table shows; it starts being drawn at once, on a thread of its own.
+  void SetSmallBackground(bool small);
   // The table's own size: the widget may be any size, the table fills it with its aspect
   // kept. Unset, the widget's size is the table's.
   void SetDesign(QSize design);

@@ -340,4 +340,28 @@ TEST(ImageStore, BackgroundsAndDesignPieces) {
   EXPECT_NE(Digest(store.PieceImage(Piece::MinimiseLit)), Digest(store.PieceImage(Piece::MinimisePressed)));
 }
 
+// The background drawn on its own thread, while the store makes other pictures, is the one
+// drawn in place, pixel for pixel; a new scale meanwhile gives the picture of the new scale.
+TEST(ImageStore, TheBackgroundDrawnOnAThreadIsTheSame) {
+  for (const bool small : {false, true}) {
+    SCOPED_TRACE(small ? "small" : "large");
+    ImageStore inPlace, threaded;
+    const QImage expected = inPlace.TableBackground(small);
+    threaded.PrepareBackground(small);
+    EXPECT_TRUE(threaded.BackgroundPending(small));
+    for (int id : {101, 126, 190, 345}) EXPECT_FALSE(threaded.Image(id).isNull()) << id;
+    EXPECT_EQ(threaded.TableBackground(small), expected);
+    EXPECT_FALSE(threaded.BackgroundPending(small));
+  }
+  ImageStore store;
+  store.PrepareBackground(false);
+  store.SetScale(2);
+  EXPECT_FALSE(store.BackgroundPending(false));
+  EXPECT_EQ(store.TableBackground(false).size(), QSize(2048, 1536));
+  EXPECT_EQ(store.TableBackground(false).deviceIndependentSize(), QSizeF(1024, 768));
+  // Started at a scale, drawn at that scale on the thread too.
+  store.PrepareBackground(true);
+  EXPECT_EQ(store.TableBackground(true).size(), QSize(1608, 1208));
+}
+
 }  // namespace

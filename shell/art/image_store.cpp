@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <algorithm>
 #include <map>
+#include <system_error>
 
 #include "paint_util.h"
 #include "pictures.h"
@@ -189,6 +190,7 @@ void ImageStore::SetScale(qreal scale, qreal frameScale) {
   if (scale <= 0 || frameScale <= 0) return;
   if (scale != scale_) {
     scale_ = scale;
+    for (auto& job : drawing_) job = {};  // waits for a drawing of the old scale, then drops it
     for (auto& img : cache_) img = QImage();
     for (auto& img : background_) img = QImage();
     for (int i = 0; i < int(Piece::Count_); ++i)
@@ -201,8 +203,29 @@ void ImageStore::SetScale(qreal scale, qreal frameScale) {
   }
 }
 
+void ImageStore::PrepareBackground(bool small) {
+  const int i = small ? 1 : 0;
+  if (!background_[i].isNull() || drawing_[i].valid()) return;
+  const qreal scale = scale_;
+  try {
+    drawing_[i] = std::async(std::launch::async, [small, scale] {
+      const RenderScale at(scale);
+      return art::TableBackground(small);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: TableBackground draws it when it is needed.
+  }
+}
+
 const QImage& ImageStore::TableBackground(bool small) {
   QImage& slot = background_[small ? 1 : 0];
+  if (auto& job = drawing_[small ? 1 : 0]; job.valid()) {
+    try {
+      slot = job.get();
+    } catch (const std::exception&) {
+      slot = QImage();  // drawn again below
+    }
+  }
   if (slot.isNull()) {
     const RenderScale at(scale_);
     slot = art::TableBackground(small);

@@ -8,12 +8,14 @@
 // window skin, dialog backgrounds, design-time pictures of the table) are
 // separate pieces.
 //
-// GUI thread only: painting text needs the application's font database.
+// GUI thread only: painting text needs the application's font database (the table
+// background alone may be drawn on a thread of its own, see PrepareBackground).
 #pragma once
 
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -108,6 +110,11 @@ class ImageStore {
 
   // Table surface: 1024 x 768, or the small-screen 804 x 604.
   const QImage& TableBackground(bool small);
+  // Starts drawing that surface at the current scale on a thread of its own, so that the
+  // window's other pieces are made meanwhile; TableBackground takes the result, waiting for
+  // it if need be. The drawing touches nothing of the store.
+  void PrepareBackground(bool small);
+  bool BackgroundPending(bool small) const { return drawing_[small ? 1 : 0].valid(); }
   const QImage& PieceImage(Piece piece);
   // By piece name; a null image for an unknown name.
   const QImage& PieceImage(const QString& name);
@@ -124,6 +131,7 @@ class ImageStore {
   std::vector<QImage> cache_;
   std::vector<QImage> pieces_;
   QImage background_[2];
+  std::future<QImage> drawing_[2];
   QImage null_;
   qreal scale_ = 1, frameScale_ = 1;
 };
