@@ -236,8 +236,11 @@ class Connection : public Peer, public Server::Pipe, public std::enable_shared_f
         now - lastIn_ > 1000LL * o.idleSeconds)
       return Drop("idle");
     if (writing_ && now - writeStarted_ > 1000LL * o.stallSeconds) return Drop("stalled");
-    if (state_ == State::Done && ((queue_.empty() && !writing_) || now - releasedAt_ > o.lingerMs) &&
-        now - releasedAt_ > 200)
+    // A table that ended (its last hand, a coins shortage) keeps the link until the client
+    // leaves or hangs up: a busy client still working through the last frames would take the
+    // close for a dropped link and try to come back to a table that is gone.
+    if (state_ == State::Done && now - releasedAt_ > 200 &&
+        ((closeWhenWritten_ && queue_.empty() && !writing_) || now - releasedAt_ > o.lingerMs))
       return Drop(nullptr);
   }
 
@@ -265,6 +268,7 @@ class Connection : public Peer, public Server::Pipe, public std::enable_shared_f
   void FinishAfterFlush() {
     state_ = State::Done;
     releasedAt_ = srv_.Now();
+    closeWhenWritten_ = true;
   }
 
   State state_ = State::Login;
@@ -313,6 +317,7 @@ class Connection : public Peer, public Server::Pipe, public std::enable_shared_f
     ++srv_.stats_.framesIn;
     lastIn_ = srv_.Now();
     if (--floodTokens_ < 0) return Drop("flooding");
+    if (const auto in = wire::DecodeSent(f); in.number == 16 && in.value[3] == 0) closeWhenWritten_ = true;  // leaving
     switch (state_) {
       case State::Login: {
         if (loginDeferred_) return;  // one answer per link
@@ -387,6 +392,7 @@ class Connection : public Peer, public Server::Pipe, public std::enable_shared_f
   bool writing_ = false;
   std::int64_t created_, lastIn_, lastRefill_;
   std::int64_t writeStarted_ = 0, releasedAt_ = 0;
+  bool closeWhenWritten_ = false;  // the client left, or the server has nothing more to say
   double floodTokens_ = 0, paceTokens_ = 0;
 };
 

@@ -42,7 +42,7 @@ struct ServerOptions {
   // A failed login makes the next one from the same address or for the same account wait:
   // the first step, doubling with each failure up to the bound.
   int failedLoginMs = 250, failedLoginMaxMs = 8000;
-  int lingerMs = 5000;         // a released link is closed after this
+  int lingerMs = 5000;         // a released link is closed after this, at the latest
   // The tables' clock runs this many times faster (tests): turn deadlines with their grace,
   // robot delays, the start and continue waits and the reconnection wait all shrink alike,
   // and the pace grows alike, as the client's pump runs on a clock scaled the same way.

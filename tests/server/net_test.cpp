@@ -278,7 +278,15 @@ TEST(NetServer, GameEndings) {
     } else {
       EXPECT_EQ(text::GbkToUtf8(Text(*end, 16, 200)), "本桌已打完1局，游戏结束！");
     }
-    EXPECT_TRUE(a.link.ClosedWithin(8000));
+    // The link stays until the client has handled the end and leaves; a silent client is
+    // let go after the linger.
+    EXPECT_FALSE(a.link.ClosedWithin(1000));
+    if (c.number == 22) {
+      EXPECT_TRUE(a.link.ClosedWithin(5000));
+    } else {
+      a.link.Send(MakeFrame(16, own, 0, 0, 0, 0));
+      EXPECT_TRUE(a.link.ClosedWithin(1000));
+    }
   }
 }
 
