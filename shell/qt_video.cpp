@@ -1,12 +1,12 @@
 #include "qt_video.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtEndian>
@@ -371,9 +371,15 @@ void QtVideo::OnMessage(std::uint8_t type, const QByteArray& body) {
 // ---- camera ----
 
 bool HasVideoNode(const QString& devices) {
-  const QStringList nodes = QDir(devices).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
-  static const QRegularExpression name(QStringLiteral("^video[0-9]+$"));
-  return std::any_of(nodes.begin(), nodes.end(), [](const QString& n) { return name.match(n).hasMatch(); });
+  // Plain directory reading: Qt's name filters would bring in its regular expressions.
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(devices.toStdString(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > 5 && name.compare(0, 5, "video") == 0 &&
+        std::all_of(name.begin() + 5, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return true;
+  }
+  return false;
 }
 
 int QtVideo::StartCapture() {
