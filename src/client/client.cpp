@@ -123,6 +123,7 @@ matchlog::Header Client::LogHeader() const {
 void Client::LinkSilent() {
   if (!ports.lobby.Exists(LobbyTitle)) EndProgram();
   view.SetStatusLine(0, "已经与服务器断开连接，请重新入座！");
+  props.SettleNow();
   props.CloseDisplay();
   ports.window.Minimize();
   RestoreLobby();
@@ -131,6 +132,9 @@ void Client::LinkSilent() {
 
 // The watched socket is no longer connected.
 void Client::LinkLost() {
+  // The server's last frames (the others' ready marks, a game-over) wait behind a sheet the
+  // props hold for a few seconds: they are handled before the link is given up.
+  if (props.SheetHeld() && link.RecvRing.Waiting() >= wire::kFrameSize) return;
   props.LinkState(false);
   if (!ports.lobby.Exists(LobbyTitle)) EndProgram();
   if (st.g_bCanRecon) {

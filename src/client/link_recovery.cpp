@@ -67,6 +67,7 @@ void Client::StartReconnect() {
 
 void Client::OnReconnectReply(const wire::Received& f) {
   if ((f.value[3] & 0xFF) != 1) {
+    props.SettleNow();
     props.CloseDisplay();
     ports.window.MessageBox("提示", "重连服务器失败，退出后请重新入座！");
     RestoreLobby();

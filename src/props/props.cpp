@@ -172,6 +172,7 @@ void Props::ClearSeat(int view) {
 }
 
 void Props::Shutdown() {
+  SettleNow();
   if (plugin) CallOk([&] { plugin->InitExit(0); });
   Prop_GameDllState = 0;
   Running = false;
@@ -308,19 +309,15 @@ void Props::Poll() {
       const bool called = CallOk([&] { filled = plugin->GetScoreInfo(info); });
       if (!called || (filled != 0 && filled != 1)) {
         // A broken plug-in: the game goes on without it.
+        r.SettlePending = false;
         Shutdown();
         Prop_GameDllState = -1;
-        r.SettlePending = false;
         RunSettlement();
       } else if (filled == 1) {
         ScoreInfoReady = false;
         r.SettlePending = false;
         OwnChosen = false;
-        for (std::size_t i = 0; i < 4; ++i) {
-          r.PropScoreText[i] = i < info.lines.size() ? info.lines[i] : std::string();
-          r.PropScore[i] = i < info.amounts.size() ? static_cast<double>(info.amounts[i]) : 0;
-          SeatRewards[i] = info.perSeat[i];
-        }
+        TakeRewards(info);
         if (Prop_GameDllState == 2) {
           BoxDraw();
         } else {
@@ -396,7 +393,40 @@ void Props::ShowLabel(const std::string& text, table::Rect r, std::uint32_t colo
   sc.BringToFront(Label);
 }
 
+void Props::TakeRewards(const ScoreInfo& info) {
+  auto& r = c_.results;
+  for (std::size_t i = 0; i < 4; ++i) {
+    r.PropScoreText[i] = i < info.lines.size() ? info.lines[i] : std::string();
+    r.PropScore[i] = i < info.amounts.size() ? static_cast<double>(info.amounts[i]) : 0;
+    SeatRewards[i] = info.perSeat[i];
+  }
+}
+
+bool Props::SheetHeld() const {
+  return sheetOwed_ || (c_.results.SettlePending && c_.results.SettleDeferred);
+}
+
+void Props::SettleNow() {
+  auto& r = c_.results;
+  const bool waiting = r.SettlePending && r.SettleDeferred;
+  if (!sheetOwed_ && !waiting) return;
+  if (!sheetOwed_) {
+    // The rewards are asked for once more; a plug-in that has none gives a sheet without them.
+    r.SettlePending = false;
+    if (Active() && ScoreInfoReady) {
+      ScoreInfo info;
+      int filled = 0;
+      if (CallOk([&] { filled = plugin->GetScoreInfo(info); }) && filled == 1) TakeRewards(info);
+    }
+    ScoreInfoReady = false;
+  }
+  CloseDisplay();
+  RunSettlement();
+  if (Active()) CallOk([&] { plugin->InitShowNext(false); });
+}
+
 void Props::RunSettlement() {
+  sheetOwed_ = false;
   if (c_.results.SettleDrawnMark)
     c_.results.SettleDrawn();
   else
@@ -435,6 +465,7 @@ void Props::BoxDraw() {
     sc.BringToFront(id);
   };
   std::string prompt;
+  sheetOwed_ = true;
   ownDraw_ = first == 0;
   if (ownDraw_) {
     for (int k = 0; k < kBoxesPerRow; ++k) showBox(k, true);
@@ -499,7 +530,7 @@ void Props::FlyIn(int k) {
     if (j != k) sc.Hide(Boxes.at(static_cast<std::size_t>(j)));
   const auto from = sc[id].rect;
   const int tx = Bao.centre.x - Bao.closedW / 2, ty = Bao.centre.y - Bao.closedH / 2;
-  for (int step = 1; step <= kFlySteps; ++step) {
+  for (int step = 1; step <= kFlySteps && sheetOwed_; ++step) {
     sc.Move(id, from.x + (tx - from.x) * step / kFlySteps, from.y + (ty - from.y) * step / kFlySteps);
     c_.WaitWithEvents(kFlyStep);
   }
@@ -517,6 +548,8 @@ void Props::OpenBox(int k) {
     Prop_BaoChs[0] = k;
     FlyIn(k);
   }
+  // The sheet may have come while the boxes flew.
+  if (!sheetOwed_) return;
   for (int chosen : Prop_BaoChs)
     if (chosen >= 0) {
       c_.scene.Hide(Boxes.at(static_cast<std::size_t>(chosen)));
@@ -611,6 +644,7 @@ void Props::CountUpDone() {
       if (Prop_BaoChs.at(static_cast<std::size_t>(s)) >= 0) FlyOut(s);
   }
   c_.WaitWithEvents(1);
+  if (!sheetOwed_) return;  // it came meanwhile
   RunSettlement();
   if (Active()) {
     CallOk([&] { plugin->InitShowNext(false); });
@@ -620,6 +654,7 @@ void Props::CountUpDone() {
 }
 
 void Props::FlyOut(int seat) {
+  if (!sheetOwed_) return;
   auto& sc = c_.scene;
   const int k = Prop_BaoChs.at(static_cast<std::size_t>(seat));
   const auto id = Boxes.at(static_cast<std::size_t>(k));
@@ -630,7 +665,7 @@ void Props::FlyOut(int seat) {
   sc[id].enabled = false;
   sc.Show(id);
   sc.BringToFront(id);
-  for (int step = 1; step <= kFlySteps; ++step) {
+  for (int step = 1; step <= kFlySteps && sheetOwed_; ++step) {
     sc.Move(id, x0 + (target.x - x0) * step / kFlySteps, y0 + (target.y - y0) * step / kFlySteps);
     c_.WaitWithEvents(kFlyStep);
   }

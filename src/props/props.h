@@ -74,6 +74,12 @@ class Props {
   void Shutdown();
   // Takes the props display down (boxes, label, timers).
   void CloseDisplay();
+  // The table is going away (link lost, game over, plug-in given up) while the hand's sheet
+  // is still with the props: the draw stops and the sheet comes now, with the rewards when
+  // they are known.
+  void SettleNow();
+  // The hand's sheet waits for the props (their rewards or a box draw).
+  bool SheetHeld() const;
   // A notice: into the chat history and the status lines.
   void Notice(const std::string& text);
   // The props timer.
@@ -110,6 +116,7 @@ class Props {
   std::string CountUpText(bool exact) const;
   void CountUpDone();
   void RunSettlement();
+  void TakeRewards(const ScoreInfo& info);
   void StopTimer();
   int RandomBox();
 
@@ -122,6 +129,8 @@ class Props {
   int nameWidth_ = 0, numberWidth_ = 0;
   int hoverSeat_ = 0;     // seat + 1 that ShowQmVideo asked to remember, 0 none
   bool hoverNoted_ = false;
+  // A box draw began and its settlement has not run yet.
+  bool sheetOwed_ = false;
   bool handlersMade_ = false;
 };
 

@@ -71,6 +71,7 @@ void PropsScoreInfoReady(Client& c) { c.props.OnScoreInfo(); }
 void PropsEnable(Client& c) { c.props.Enable(); }
 
 void PropsShutdown(Client& c) { c.props.Shutdown(); }
+void PropsSettleNow(Client& c) { c.props.SettleNow(); }
 
 void PropsReinit(Client& c) {
   auto& props = c.props;

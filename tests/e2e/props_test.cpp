@@ -43,9 +43,9 @@ std::string CaptionOf(const std::string& scene, const std::string& name) {
 void BoxDraw(Server& server, Seat& seat);
 
 TEST(Props, BoxDrawRewardsAgreeWithTheServer) {
-  // Slow enough that the five seconds of the draw leave time for the click.
-  // The second hand waits for the client's continue, so the first one's draw ends in peace.
-  Server server({.robots = 3, .hands = 2, .timeScale = 2, .continueSeconds = 30, .extraArgs = {"--props"}});
+  // Slow enough that the five seconds of the draw leave time for the click. One hand: the
+  // server's game-over and the link's end come while the boxes are still out.
+  Server server({.robots = 3, .hands = 1, .timeScale = 2, .continueSeconds = 30, .extraArgs = {"--props"}});
   ASSERT_NE(server.port, 0) << server.process->Output();
   Seat seat(server, "demo1", {.lobbyArgs = {"--props"}});
   try {
@@ -57,7 +57,7 @@ TEST(Props, BoxDrawRewardsAgreeWithTheServer) {
 
 void BoxDraw(Server& server, Seat& seat) {
   std::string scene = seat.WaitForScene("请选择一个宝箱打开", 120s);
-  ASSERT_NE(scene.find("请选择一个宝箱打开"), std::string::npos) << seat.lobby->Output();
+  ASSERT_NE(scene.find("请选择一个宝箱打开"), std::string::npos) << seat.lobby->Output() << server.Record() << scene;
   const auto box = Seat::RectOf(scene, "BaoBox(2)");
   ASSERT_TRUE(box.has_value());
   seat.Order("click " + std::to_string(box->x + box->w / 2) + " " + std::to_string(box->y + box->h / 2));
@@ -86,6 +86,11 @@ void BoxDraw(Server& server, Seat& seat) {
   }
   EXPECT_EQ(coins, StoredCoins(server.dir / "props.db", "demo1"));
   EXPECT_NE(server.Record().find("rewards room="), std::string::npos);
+  // Then the game-over, and no attempt to get back to a table that is closed.
+  scene = seat.WaitForScene("游戏结束", 20s);
+  EXPECT_NE(CaptionOf(scene, "frmOtherExit.Label1").find("本桌已打完1局，游戏结束！"), std::string::npos);
+  std::this_thread::sleep_for(3s);  // a reconnection would have begun by now (1 s + 3 s at 2x)
+  EXPECT_EQ(seat.lobby->Output().find("重连"), std::string::npos) << seat.lobby->Output();
 }
 
 // Two clients at one table: one uses a flower (F2, on the next seat) and both see it.

@@ -300,5 +300,70 @@ TEST_F(Props, NoBoxEntrySettlesAtOnce) {
   EXPECT_FALSE(Elem("BaoBox(0)").visible);
 }
 
+
+// The last hand of a limited game: the server's ready marks and game-over follow the sheet
+// frames at once and it closes the link, all while the boxes are still out. The ready marks
+// wait for the sheet; the sheet and its record must come all the same, then the game-over.
+struct GameOverCase {
+  const char* name;
+  int clickAfterTicks;  // -1: nobody clicks
+  double endAfter;      // seconds from the click (or the sheet frames) to the server's end
+  bool readyMarks;      // the others' ready marks come before the game-over
+  bool rewardsKnown;    // the plug-in gave its rewards
+};
+class GameOverInDraw : public PropsTest, public ::testing::WithParamInterface<GameOverCase> {};
+
+TEST_P(GameOverInDraw, SheetRecordAndNoticeStillCome) {
+  const auto& c = GetParam();
+  Load(WithBoxes());
+  Rewards({std::tuple{100, "L", "宝箱奖励：100金币"}, std::tuple{0, "", ""}, std::tuple{0, "", ""},
+           std::tuple{0, "", ""}});
+  if (!c.rewardsKnown) plug->scoreAnswer = 0;
+  PropsHand();
+  ASSERT_EQ(Elem("BaoBox(0)").visible, c.rewardsKnown);
+  if (c.clickAfterTicks >= 0) {
+    t.Ticks(c.clickAfterTicks);
+    const auto box = Elem("BaoBox(1)").rect;
+    t->OnMouseDown(0, box.x + 5, box.y + 5, MouseButton::Left);
+  }
+  t.fake.scheduler.Advance(c.endAfter);
+  if (c.readyMarks)
+    for (const char* name : {"R", "M", "Q"}) t.Receive(FrameOf(21).Value(3, 1).Latin1(16, name, 16));
+  t.Receive(FrameOf(22).Gbk(16, "本桌已打完1局，游戏结束！", 200));
+  t.fake.socket.state = SocketState::Closed;
+  t->OnSocketClosed();
+  // The server refuses every reconnection: the table is closed.
+  t.fake.socket.autoConnect = true;
+  const int connects = t.fake.socket.connects;
+  for (int step = 0, answered = connects; step < 100 && !t->Ended(); ++step) {
+    t.fake.scheduler.Advance(0.1);
+    if (t.fake.socket.connects > answered) {
+      answered = t.fake.socket.connects;
+      t.Receive(FrameOf(29).Value(3, 0));
+    }
+  }
+  EXPECT_TRUE(SheetShown());
+  const Lines total{c.rewardsKnown ? "最终分：110金币" : "最终分：10金币"};
+  EXPECT_EQ(Sheet(4), total);
+  EXPECT_EQ(Recorded(1, 4), total);
+  EXPECT_TRUE(t->scene.form(t->frmOtherExit).visible);
+  EXPECT_EQ(Elem("frmOtherExit.Label1").caption, "本桌已打完1局，游戏结束！");
+  // The table is gone: nothing to reconnect to.
+  EXPECT_EQ(t.fake.socket.connects, connects);
+  EXPECT_FALSE(t->Ended());
+}
+
+const GameOverCase kGameOverCases[] = {
+    {"WhileChoosing", -1, 0.1, true, true},
+    {"RightAfterTheClick", 5, 0, true, true},
+    {"DuringTheCountUp", 5, 0.5, true, true},
+    {"WhileTheOpenBoxRests", 5, 1.5, true, true},
+    {"GameOverAloneWhileChoosing", -1, 0.1, false, true},
+    {"RewardsNeverGiven", -1, 0.1, true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, GameOverInDraw, ::testing::ValuesIn(kGameOverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+
 }  // namespace
 }  // namespace orvl::test
