@@ -1,6 +1,9 @@
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,6 +30,32 @@ BankWindow::BankWindow(QWidget* parent, std::vector<Item> items)
   outer->addWidget(title, 0, Qt::AlignHCenter);
   coins_ = new QLabel(this);
   outer->addWidget(coins_);
+  // Coins between the table and the savings; the server checks every amount.
+  auto* moves = new QHBoxLayout;
+  moves->addWidget(new QLabel(QStringLiteral("金额"), this));
+  amount_ = new QLineEdit(this);
+  amount_->setObjectName(QStringLiteral("PropsBankAmount"));
+  amount_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]{0,11}")), amount_));
+  amount_->setPlaceholderText(QStringLiteral("金币数"));
+  moves->addWidget(amount_, 1);
+  auto* toBank = new QPushButton(QStringLiteral("存入银行"), this);
+  toBank->setObjectName(QStringLiteral("PropsBankDeposit"));
+  auto* toTable = new QPushButton(QStringLiteral("取到桌上"), this);
+  toTable->setObjectName(QStringLiteral("PropsBankWithdraw"));
+  const auto send = [this](int sign) {
+    bool ok = false;
+    const qlonglong n = amount_->text().toLongLong(&ok);
+    if (!ok || n <= 0) {
+      SetMessage(QStringLiteral("请输入金币数"));
+      return;
+    }
+    if (transfer) transfer(sign * static_cast<std::int64_t>(n));
+  };
+  connect(toBank, &QPushButton::clicked, this, [send] { send(1); });
+  connect(toTable, &QPushButton::clicked, this, [send] { send(-1); });
+  moves->addWidget(toBank);
+  moves->addWidget(toTable);
+  outer->addLayout(moves);
   auto* grid = new QGridLayout;
   int row = 0;
   for (const Item& it : items_) {

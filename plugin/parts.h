@@ -10,6 +10,7 @@
 
 class QLabel;
 class QComboBox;
+class QLineEdit;
 class QGridLayout;
 
 namespace orvl::props {
@@ -29,7 +30,7 @@ void LoadBoxPace(const QString& folder, int& frames, int& intervalMs);
 QImage ItemPicture(int code);
 
 // The bank: coins, savings and the props owned, a buy button per item and a use button that
-// aims at a seat of the table.
+// aims at a seat of the table, and an amount moved between the table's coins and the savings.
 class BankWindow : public QWidget {
  public:
   BankWindow(QWidget* parent, std::vector<Item> items);
@@ -41,11 +42,14 @@ class BankWindow : public QWidget {
 
   std::function<void(int code)> buy;
   std::function<void(int code, int viewSeat)> use;
+  // A positive amount goes to the savings, a negative one back to the table.
+  std::function<void(std::int64_t toSavings)> transfer;
 
  private:
   std::vector<Item> items_;
   QLabel* coins_ = nullptr;
   QLabel* message_ = nullptr;
+  QLineEdit* amount_ = nullptr;
   std::map<int, QLabel*> counts_;
   std::map<int, QComboBox*> targets_;
 };

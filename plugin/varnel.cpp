@@ -47,7 +47,7 @@ std::uint64_t LE(const Frame& f, std::size_t at, std::size_t width) {
   for (std::size_t i = 0; i < width && at + i < f.size(); ++i) v |= std::uint64_t{f[at + i]} << (8 * i);
   return v;
 }
-constexpr int kBankQuery = 1, kBankBuy = 2;
+constexpr int kBankQuery = 1, kBankBuy = 2, kBankDeposit = 3, kBankWithdraw = 4;
 constexpr int kKeyF2 = 113, kKeyF3 = 114, kKeyF6 = 117;
 // Where a seat sits on the table (1024 x 768), by view seat: labels and pictures go there.
 constexpr PropsPoint kSeatPoints[4] = {{512, 560}, {830, 330}, {512, 150}, {195, 330}};
@@ -232,6 +232,15 @@ class Plugin final : public Varnel {
 
   void Query() { Send(kBank, kBankQuery, 0); }
 
+  // The amount rides in the body: 8 bytes, little-endian.
+  void Transfer(std::int64_t toSavings) {
+    if (toSavings == 0) return;
+    Send(kBank, toSavings > 0 ? kBankDeposit : kBankWithdraw, 0);
+    if (out_.empty() || out_.back().kind != 2) return;
+    const std::uint64_t amount = static_cast<std::uint64_t>(toSavings > 0 ? toSavings : -toSavings);
+    for (std::size_t i = 0; i < 8; ++i) out_.back().frame[kBodyAt + i] = static_cast<std::uint8_t>(amount >> (8 * i));
+  }
+
   void UseOn(int code, int viewSeat) {
     const auto target = seats_.find(viewSeat);
     if (viewSeat == 0 || target == seats_.end()) return;
@@ -249,6 +258,7 @@ class Plugin final : public Varnel {
     bank_ = new props::BankWindow(main, items_);
     bank_->buy = [this](int code) { Send(kBank, kBankBuy, code); };
     bank_->use = [this](int code, int view) { UseOn(code, view); };
+    bank_->transfer = [this](std::int64_t toSavings) { Transfer(toSavings); };
   }
 
   void PlaceBank() {
@@ -260,15 +270,25 @@ class Plugin final : public Varnel {
   }
 
   void OnBank(const Frame& f) {
+    // Only the bank state is the plug-in's; a seat's table coins are the client's to show.
+    if (Value(f, 0) != kBankQuery) return;
     const auto coins = static_cast<std::int64_t>(LE(f, 16, 8) & 0x7FFFFFFFFFFFFFFFull);
     const auto savings = static_cast<std::int64_t>(LE(f, 24, 8) & 0x7FFFFFFFFFFFFFFFull);
     std::map<int, std::int64_t> owned;
     const std::size_t n = std::min<std::size_t>(f[32], (kLinkTagAt - 33) / 6);
     for (std::size_t k = 0; k < n; ++k)
       owned[static_cast<int>(LE(f, 33 + 6 * k, 2))] = static_cast<std::int64_t>(LE(f, 35 + 6 * k, 4));
-    static const char* const kResults[] = {"", "存款不足，无法购买", "没有这种道具", "您没有这种道具", "操作失败，请稍后再试"};
+    static const char* const kResults[] = {"",
+                                           "存款不足",
+                                           "没有这种道具",
+                                           "您没有这种道具",
+                                           "操作失败，请稍后再试",
+                                           "桌上的金币不能少于房间的最低金币",
+                                           "牌局进行中，不能存取金币",
+                                           "金额无效"};
     const int result = Value(f, 1);
-    const QString message = result > 0 && result < 5 ? QString::fromUtf8(kResults[result]) : QString();
+    constexpr int kResultCount = static_cast<int>(sizeof kResults / sizeof kResults[0]);
+    const QString message = result > 0 && result < kResultCount ? QString::fromUtf8(kResults[result]) : QString();
     if (!message.isEmpty()) Notice(message);
     if (bank_) {
       bank_->SetState(coins, savings, owned);

@@ -176,4 +176,28 @@ PropsStore::Result PropsStore::Use(const std::string& account, int code) {
   return sqlite3_changes(db_) == 1 ? Result::Ok : Result::NotOwned;
 }
 
+PropsStore::Result PropsStore::Transfer(const std::string& account, std::int64_t toSavings,
+                                         std::int64_t keepCoins, std::int64_t& coins,
+                                         std::int64_t& savings) {
+  if (!db_) return Result::Failed;
+  Transaction tx(db_);
+  if (!tx.ok()) return Result::Failed;
+  std::int64_t haveCoins = 0, haveSavings = 0;
+  {
+    Statement q(db_, "SELECT coins, savings FROM account WHERE name = ?1");
+    if (q.Bind(1, account).Step() != SQLITE_ROW) return Result::Failed;
+    haveCoins = q.Column(0);
+    haveSavings = q.Column(1);
+  }
+  if (toSavings > 0 && haveCoins - toSavings < keepCoins) return Result::TooFewCoins;
+  if (toSavings < 0 && haveSavings + toSavings < 0) return Result::NotEnough;
+  Statement move(db_, "UPDATE account SET coins = coins - ?2, savings = savings + ?2 WHERE name = ?1");
+  if (move.Bind(1, account).Bind(2, toSavings).Step() != SQLITE_DONE || sqlite3_changes(db_) != 1)
+    return Result::Failed;
+  if (!tx.Commit()) return Result::Failed;
+  coins = haveCoins - toSavings;
+  savings = haveSavings + toSavings;
+  return Result::Ok;
+}
+
 }  // namespace orvl::server

@@ -47,11 +47,17 @@ class PropsStore {
   std::int64_t Savings(const std::string& account);
   std::map<int, std::int64_t> Inventory(const std::string& account);
 
-  enum class Result { Ok, NotEnough, UnknownItem, NotOwned, Failed };
+  // The answer codes of the bank state (instruction 44's value 1); the last two are the room's.
+  enum class Result { Ok, NotEnough, UnknownItem, NotOwned, Failed, TooFewCoins, InHand, BadAmount };
   // Pays the item's price from the savings and adds one to the inventory, in one transaction.
   Result Buy(const std::string& account, int code);
   // Takes one of the item from the inventory.
   Result Use(const std::string& account, int code);
+  // Moves `toSavings` coins from the coins into the savings (a negative amount the other way),
+  // in one transaction; the coins never go below `keepCoins` nor the savings below 0. The new
+  // figures are in `coins` and `savings` when it is done.
+  Result Transfer(const std::string& account, std::int64_t toSavings, std::int64_t keepCoins,
+                  std::int64_t& coins, std::int64_t& savings);
 
  private:
   bool Exec(const char* sql);

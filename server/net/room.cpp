@@ -269,7 +269,7 @@ void Room::OnFrame(Peer* p, const wire::Frame& f, std::int64_t nowMs) {
       return;
     }
     case 44:
-      if (opt_.props) OnBank(s, ins);
+      if (opt_.props) OnBank(s, f, ins);
       return;
     case 45:
       if (opt_.props) OnItem(s, f, ins);
@@ -517,7 +517,9 @@ void Room::SaveCoins(int s) {
 }
 
 namespace {
-constexpr int kBankQuery = 1, kBankBuy = 2;
+constexpr int kBankQuery = 1, kBankBuy = 2, kBankDeposit = 3, kBankWithdraw = 4, kBankTableCoins = 5;
+// No transfer is larger than this (far beyond any account; keeps the sums exact).
+constexpr std::int64_t kMaxTransfer = 1'000'000'000'000;
 constexpr int kRewardStep = 10, kRewardSteps = 10;  // 10..100 coins
 }  // namespace
 
@@ -558,17 +560,44 @@ void Room::SendBankState(int s, int result) {
   ToSeat(s, f);
 }
 
-void Room::OnBank(int s, const wire::Instruction& ins) {
+void Room::OnBank(int s, const wire::Frame& f, const wire::Instruction& ins) {
   Seat& st = seats_[Ix(s)];
   if (!st.human || !st.account) return;
   int result = 0;
   if (ins.value[0] == kBankBuy) {
     if (!opt_.store) return;
     result = static_cast<int>(opt_.store->Buy(st.account->name, static_cast<std::uint16_t>(ins.value[1])));
+  } else if (ins.value[0] == kBankDeposit || ins.value[0] == kBankWithdraw) {
+    if (!opt_.store) return;
+    const auto amount = static_cast<std::int64_t>(wire::GetLE(f, wire::off::kBody, 8));
+    if (amount <= 0 || amount > kMaxTransfer)
+      result = static_cast<int>(PropsStore::Result::BadAmount);
+    else
+      result = Transfer(s, ins.value[0] == kBankDeposit ? amount : -amount);
   } else if (ins.value[0] != kBankQuery) {
     return;
   }
   SendBankState(s, result);
+}
+
+int Room::Transfer(int s, std::int64_t toSavings) {
+  using Result = PropsStore::Result;
+  // The table's coins are at stake during a hand.
+  if (table_->InHand()) return static_cast<int>(Result::InHand);
+  Seat& st = seats_[Ix(s)];
+  SaveCoins(s);  // the database holds the table's figure before it moves
+  std::int64_t coins = 0, savings = 0;
+  const Result r = opt_.store->Transfer(st.account->name, toSavings, opt_.minCoins, coins, savings);
+  if (r != Result::Ok) return static_cast<int>(r);
+  table_->SetCoins(s, coins);
+  st.account->coins = coins;
+  Record("bank " + Who(s) + " to_savings=" + std::to_string(toSavings) + " coins=" + std::to_string(coins) +
+         " savings=" + std::to_string(savings));
+  // Every client of the table shows the seat's new coins.
+  wire::Frame shown = wire::PackHeader({44, 0, static_cast<std::uint8_t>(SeatBitOf(s)), 0, {kBankTableCoins, 0, 0, 0}});
+  wire::PutLE(shown, wire::off::kBody, 8, static_cast<std::uint64_t>(coins));
+  ToEveryone(shown);
+  return static_cast<int>(Result::Ok);
 }
 
 void Room::OnItem(int s, const wire::Frame& f, const wire::Instruction& ins) {

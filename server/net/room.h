@@ -138,7 +138,9 @@ class Room {
   void SaveCoins(int s);
   // Props: instructions 44 (bank and shop) and 45 (an item used on a seat); the rewards of
   // a hand (46), decided once per hand and added to the coins.
-  void OnBank(int s, const wire::Instruction& ins);
+  void OnBank(int s, const wire::Frame& f, const wire::Instruction& ins);
+  // Coins between the table and the bank: between hands only, never more than owned.
+  int Transfer(int s, std::int64_t toSavings);
   void OnItem(int s, const wire::Frame& f, const wire::Instruction& ins);
   void SendBankState(int s, int result);
   const wire::Frame& HandRewards();

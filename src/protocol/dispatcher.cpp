@@ -153,6 +153,19 @@ void Dispatcher::Dispatch(const wire::Received& f) {
 
 void Dispatcher::OnPropsMessage(const wire::Received& f) {
   auto& props = c_.props;
+  // A player moved coins between the table and the bank (between hands): the table shows the
+  // seat's new figure. The server decides it; the plug-in has no say in the table's labels.
+  constexpr int kBankTableCoins = 5;
+  if (f.number == 44 && f.value[0] == kBankTableCoins && (f.seat == 1 || f.seat == 2 || f.seat == 4 || f.seat == 8) &&
+      c_.st.custom[0].seat != 0) {
+    constexpr std::uint64_t kExact = 1ULL << 53;  // coins are kept as doubles elsewhere
+    const auto coins = wire::GetLE(std::span<const std::uint8_t>(f.bytes), wire::off::kBody, 8);
+    if (coins <= kExact) {
+      const auto j = static_cast<std::size_t>(c_.st.ViewSeat(f.seat));
+      c_.st.userinfo.at(j).coins = coins;
+      c_.scene.SetCaption(c_.view.Cash.at(j), std::to_string(coins) + "金币");
+    }
+  }
   if (f.number == 46) {
     if (props.Prop_GameDllState < 1) return;
     route::PropsScoreInfoReady(c_);

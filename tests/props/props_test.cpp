@@ -365,5 +365,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, GameOverInDraw, ::testing::ValuesIn(kGameOverCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 
+// Coins moved between a seat's table coins and its bank: the server tells the table, and the
+// seat's coins and label follow; a bank state or a bad seat code changes nothing.
+TEST_F(Props, TableCoinsFollowABankMove) {
+  Load();
+  struct Case {
+    int kind, seat;
+    std::uint64_t coins;
+    bool shown;
+  };
+  const Case cases[] = {{5, 1, 4750, true}, {5, 8, 12, true}, {5, 1, 0, true},
+                        {1, 1, 9999, false}, {5, 3, 9999, false}, {5, 16, 9999, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " seat " + std::to_string(c.seat));
+    const int view = c.seat == 1 || c.seat == 8 ? t->st.ViewSeat(c.seat) : 0;
+    const std::string before = Elem("Cash(" + std::to_string(view) + ")").caption;
+    Feed(FrameOf(44).Seat(c.seat).Value(0, c.kind).LE(16, 8, c.coins));
+    if (c.shown) {
+      EXPECT_EQ(t->st.userinfo.at(static_cast<std::size_t>(view)).coins, c.coins);
+      EXPECT_EQ(Elem("Cash(" + std::to_string(view) + ")").caption, std::to_string(c.coins) + "金币");
+    } else {
+      EXPECT_EQ(Elem("Cash(" + std::to_string(view) + ")").caption, before);
+    }
+  }
+  // The plug-in still hears every bank message.
+  EXPECT_EQ(std::count(plug->received.begin(), plug->received.end(), 44), 6);
+}
+
 }  // namespace
 }  // namespace orvl::test

@@ -71,6 +71,28 @@ TEST(PropsStore, RefusesWhatIsNotOwnedOrNotAffordable) {
   EXPECT_EQ(s.Coins("bob", 0), 100);
 }
 
+TEST(PropsStore, TransfersKeepTheFloorAndTheSavingsAndSurviveARestart) {
+  TempDb db;
+  {
+    PropsStore s;
+    ASSERT_TRUE(s.Open(db.path, nullptr));
+    s.Coins("cy", 500);
+    std::int64_t coins = -1, savings = -1;
+    EXPECT_EQ(s.Transfer("cy", 300, 100, coins, savings), Result::Ok);
+    EXPECT_EQ(coins, 200);
+    EXPECT_EQ(savings, PropsStore::kStartSavings + 300);
+    EXPECT_EQ(s.Transfer("cy", 101, 100, coins, savings), Result::TooFewCoins);
+    EXPECT_EQ(s.Transfer("cy", -(PropsStore::kStartSavings + 301), 100, coins, savings), Result::NotEnough);
+    EXPECT_EQ(s.Transfer("nobody", 1, 0, coins, savings), Result::Failed);
+    EXPECT_EQ(s.Transfer("cy", -50, 100, coins, savings), Result::Ok);
+    EXPECT_EQ(coins, 250);
+  }
+  PropsStore again;
+  ASSERT_TRUE(again.Open(db.path, nullptr));
+  EXPECT_EQ(again.Coins("cy", 0), 250);
+  EXPECT_EQ(again.Savings("cy"), PropsStore::kStartSavings + 250);
+}
+
 TEST(PropsStore, AnUnwritableFolderIsAnError) {
   PropsStore s;
   std::string error;
@@ -148,6 +170,67 @@ TEST(PropsRoom, BankStateAndShop) {
   EXPECT_EQ(wire::GetLE(f, 33 + 12, 2), 0x0408u);
   EXPECT_EQ(wire::GetLE(f, 35 + 12, 4), 1u);
   EXPECT_TRUE(t.pb.Numbered(44).empty());
+}
+
+// Coins between the table and the bank: the amount in the body, checked on the server, the
+// table's figure and the database moved together, and every client told the seat's coins.
+TEST(PropsRoom, CoinsMoveBetweenTheTableAndTheBank) {
+  PropsRoom t;
+  const auto move = [&](int kind, std::uint64_t amount) {
+    Frame f = MakeFrame(44, 1, kind);
+    wire::PutLE(f, 16, 8, amount);
+    t.pa.live.clear();
+    t.pb.live.clear();
+    t.room->OnFrame(&t.pa, f, 0);
+    EXPECT_FALSE(t.pa.Numbered(44).empty());
+    return t.pa.Numbered(44).empty() ? -1 : wire::DecodeSent(t.pa.Numbered(44).back()).value[1];
+  };
+  // Not while a hand is played: the table's coins are at stake.
+  ASSERT_TRUE(t.room->Engine().InHand());
+  const std::int64_t inHand = t.room->Engine().Coins(0);
+  EXPECT_EQ(move(3, 100), static_cast<int>(Result::InHand));
+  EXPECT_EQ(t.room->Engine().Coins(0), inHand);
+  EXPECT_TRUE(t.pb.Numbered(44).empty());
+
+  for (int step = 0; step < 200000 && t.room->Engine().HandsPlayed() < 1; ++step)
+    t.room->Tick(t.room->Engine().NextEventAt());
+  ASSERT_FALSE(t.room->Engine().InHand());
+  const std::int64_t coins = t.room->Engine().Coins(0), savings = t.store.Savings("pa");
+  ASSERT_EQ(t.store.Coins("pa", 0), coins);
+  struct Case {
+    const char* name;
+    int kind;
+    std::uint64_t amount;
+    Result result;
+    std::int64_t change;  // of the table's coins
+  };
+  const Case cases[] = {
+      {"deposit", 3, 1200, Result::Ok, -1200},
+      {"withdraw", 4, 200, Result::Ok, -1000},
+      {"below the table's floor", 3, static_cast<std::uint64_t>(coins - 1000 - 9), Result::TooFewCoins, -1000},
+      {"more than saved", 4, static_cast<std::uint64_t>(savings + 1001), Result::NotEnough, -1000},
+      {"nothing", 3, 0, Result::BadAmount, -1000},
+      {"negative as a number", 4, ~std::uint64_t{0}, Result::BadAmount, -1000},
+      {"down to the floor", 3, static_cast<std::uint64_t>(coins - 1000 - 10), Result::Ok, 10 - coins},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(move(c.kind, c.amount), static_cast<int>(c.result));
+    EXPECT_EQ(t.room->Engine().Coins(0), coins + c.change);
+    EXPECT_EQ(t.store.Coins("pa", 0), coins + c.change);
+    EXPECT_EQ(t.store.Savings("pa"), savings - c.change);
+    const Frame answer = t.pa.Numbered(44).back();
+    EXPECT_EQ(static_cast<std::int64_t>(wire::GetLE(answer, 16, 8)), coins + c.change);
+    EXPECT_EQ(static_cast<std::int64_t>(wire::GetLE(answer, 24, 8)), savings - c.change);
+    // The table hears of a move, and only of a move.
+    const auto told = t.pb.Numbered(44);
+    ASSERT_EQ(told.size(), c.result == Result::Ok ? 1u : 0u);
+    if (!told.empty()) {
+      EXPECT_EQ(wire::DecodeSent(told[0]).value[0], 5);
+      EXPECT_EQ(told[0][6], 1);
+      EXPECT_EQ(static_cast<std::int64_t>(wire::GetLE(told[0], 16, 8)), coins + c.change);
+    }
+  }
 }
 
 TEST(PropsRoom, RewardsComeBeforeTheResultsAndAreInTheCoins) {

@@ -1,0 +1,182 @@
+// The props plug-in as the client loads it: the built library through its one factory, with
+// the bank window driven the way a player does.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+#include <vector>
+
+#include "varnel.h"
+
+namespace orvl {
+namespace {
+
+using Frame = std::array<std::uint8_t, 272>;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_plugin";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+std::unique_ptr<Varnel> LoadPlugin() {
+  App();
+  // Kept loaded for the whole process: its widgets and their code live as long as Qt does.
+  void* lib = dlopen(ORVL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) ADD_FAILURE() << dlerror();
+  if (!lib) return nullptr;
+  auto make = reinterpret_cast<Varnel* (*)()>(dlsym(lib, "orvl_create_varnel"));
+  if (!make) return nullptr;
+  return std::unique_ptr<Varnel>(make());
+}
+
+int Number(const Frame& f) { return (f[2] << 8) | f[3]; }
+int Value(const Frame& f, int k) { return static_cast<std::int16_t>((f[8 + 2 * k] << 8) | f[9 + 2 * k]); }
+std::uint64_t LE(const Frame& f, std::size_t at) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < 8; ++i) v |= std::uint64_t{f[at + i]} << (8 * i);
+  return v;
+}
+
+// A bank frame from the server: kind (value 0), result (value 1), coins and savings.
+Frame BankFrame(int kind, int result, std::uint64_t coins, std::uint64_t savings, int seat = 1) {
+  Frame f{};
+  f[3] = 44;
+  f[6] = static_cast<std::uint8_t>(seat);
+  f[9] = static_cast<std::uint8_t>(kind);
+  f[11] = static_cast<std::uint8_t>(result);
+  for (std::size_t i = 0; i < 8; ++i) {
+    f[16 + i] = static_cast<std::uint8_t>(coins >> (8 * i));
+    f[24 + i] = static_cast<std::uint8_t>(savings >> (8 * i));
+  }
+  return f;
+}
+
+class Plugin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    // The client's window with the table in it, as the shell names it.
+    window = std::make_unique<QWidget>();
+    window->resize(1024, 768);
+    table = new QWidget(window.get());
+    table->setObjectName("OrvlTable");
+    table->setGeometry(0, 0, 1024, 768);
+    table->setProperty("orvlDesign", QSize(1024, 768));
+    window->show();
+    plug = LoadPlugin();
+    ASSERT_TRUE(plug);
+    ASSERT_TRUE(plug->Initdll("pa", "", "DLL", 0, "newqmp", 1, 0));
+    ASSERT_TRUE(plug->SetUserinfo("阿甲", "pa", 1, 0, false, 0, "", "m1"));
+    plug->setbankstate(0);
+    bank = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "PropsBank" && w->isVisible()) bank = w;
+    ASSERT_NE(bank, nullptr);
+    Items();  // the bank state asked for on opening
+  }
+  void TearDown() override {
+    if (plug) plug->InitExit(0);
+    plug.reset();
+    window.reset();
+  }
+  std::vector<SendItem> Items() {
+    std::vector<SendItem> out;
+    for (int n = plug->CheckSendBuff(); n > 0; --n) {
+      SendItem item;
+      if (!plug->GetSendBuff(item)) break;
+      out.push_back(item);
+    }
+    return out;
+  }
+  template <typename W>
+  W* Child(const char* name) {
+    return bank->findChild<W*>(QString::fromLatin1(name));
+  }
+  QString Shown() {
+    QString all;
+    for (auto* l : bank->findChildren<QLabel*>()) all += l->text() + "\n";
+    return all;
+  }
+
+  QLabel* Portrait(int view) {
+    return table->findChild<QLabel*>(QStringLiteral("PropsPortrait(%1)").arg(view));
+  }
+
+  std::unique_ptr<QWidget> window;
+  QWidget* table = nullptr;
+  std::unique_ptr<Varnel> plug;
+  QWidget* bank = nullptr;
+};
+
+// Both ways: the amount typed goes to the server in the frame's body, from the own seat.
+TEST_F(Plugin, BankMovesCoinsBetweenTableAndSavings) {
+  struct Case {
+    const char* button;
+    const char* amount;
+    int kind;  // 3 to the savings, 4 back to the table; 0 nothing sent
+    std::uint64_t sent;
+  };
+  const Case cases[] = {
+      {"PropsBankDeposit", "250", 3, 250},
+      {"PropsBankWithdraw", "40", 4, 40},
+      {"PropsBankDeposit", "999999999999", 3, 999999999999ULL},
+      {"PropsBankDeposit", "", 0, 0},
+      {"PropsBankWithdraw", "0", 0, 0},
+      {"PropsBankWithdraw", "-5", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.amount);
+    Child<QLineEdit>("PropsBankAmount")->setText(QString::fromLatin1(c.amount));
+    Child<QPushButton>(c.button)->click();
+    const auto items = Items();
+    if (c.kind == 0) {
+      EXPECT_TRUE(items.empty());
+      EXPECT_TRUE(Shown().contains("请输入金币数"));
+      continue;
+    }
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].kind, 2);
+    EXPECT_EQ(Number(items[0].frame), 44);
+    EXPECT_EQ(items[0].frame[6], 1);
+    EXPECT_EQ(Value(items[0].frame, 0), c.kind);
+    EXPECT_EQ(LE(items[0].frame, 16), c.sent);
+  }
+}
+
+// The server's answer fills the window and says why a move was refused; another seat's table
+// coins are the client's business, not the window's.
+TEST_F(Plugin, BankShowsTheServersAnswer) {
+  plug->Rec_MSG(BankFrame(1, 0, 4750, 1250));
+  EXPECT_TRUE(Shown().contains("金币：4750    存款：1250"));
+  EXPECT_TRUE(Items().empty());
+  struct Case {
+    int result;
+    const char* says;
+  };
+  for (const Case& c : {Case{1, "存款不足"}, Case{5, "桌上的金币不能少于房间的最低金币"},
+                        Case{6, "牌局进行中，不能存取金币"}, Case{7, "金额无效"}}) {
+    SCOPED_TRACE(c.says);
+    plug->Rec_MSG(BankFrame(1, c.result, 4750, 1250));
+    EXPECT_TRUE(Shown().contains(QString::fromUtf8(c.says)));
+    const auto items = Items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].kind, 0);
+    EXPECT_EQ(items[0].text, c.says);
+  }
+  plug->Rec_MSG(BankFrame(5, 0, 10, 0, 2));
+  EXPECT_TRUE(Shown().contains("金币：4750    存款：1250"));
+  EXPECT_TRUE(Items().empty());
+}
+
+}  // namespace
+}  // namespace orvl
