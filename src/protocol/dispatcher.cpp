@@ -113,6 +113,9 @@ bool Dispatcher::Take(const wire::Received& f) {
       c_.link.StartKeepAlive();
     return false;
   }
+  // The game-over waits, like the departures, for a sheet the props still hold (a box draw
+  // ends by itself within seconds).
+  if (f.number == 22 && c_.props.SheetHeld()) return false;
   Dispatch(f);
   return true;
 }

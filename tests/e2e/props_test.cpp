@@ -61,13 +61,19 @@ void BoxDraw(Server& server, Seat& seat) {
   const auto box = Seat::RectOf(scene, "BaoBox(2)");
   ASSERT_TRUE(box.has_value());
   seat.Order("click " + std::to_string(box->x + box->w / 2) + " " + std::to_string(box->y + box->h / 2));
-  // The count-up ends on the rewards in the label, then the sheet comes.
+  // The count-up ends on the rewards (the label shows them for a moment; the chat history
+  // keeps them), then the sheet comes.
   scene = seat.WaitForScene("宝箱奖励：", 30s);
-  const auto label = scene.find("\nPropsLabel ");
-  ASSERT_NE(label, std::string::npos);
-  // The count-up's lines: a name and its amount.
-  EXPECT_TRUE(std::regex_search(scene.substr(label), std::regex("\"[^\n]+[0-9]+金币"))) << scene.substr(label, 400);
-  ASSERT_NE(scene.find("宝箱奖励：", label), std::string::npos);
+  const std::string history = CaptionOf(scene, "frmChat.List@frmChat");
+  bool counted = false, reward = false;
+  for (std::size_t at = history.find('|'); at != std::string::npos; at = history.find('|', at + 1)) {
+    const std::string line = history.substr(at + 1, history.find('|', at + 1) - at - 1);
+    reward = reward || line.find("宝箱奖励：") != std::string::npos;
+    // The count-up's lines: a name and its amount.
+    counted = counted || (line.find("宝箱奖励") == std::string::npos && std::regex_search(line, std::regex("[0-9]+金币")));
+  }
+  EXPECT_TRUE(counted) << history;
+  EXPECT_TRUE(reward) << history;
   const auto end = std::chrono::steady_clock::now() + 30s;
   while (seat.HandsRecorded() < 1 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(200ms);
   ASSERT_EQ(seat.HandsRecorded(), 1) << seat.lobby->Output() << seat.Scene();
@@ -88,7 +94,7 @@ void BoxDraw(Server& server, Seat& seat) {
   EXPECT_NE(server.Record().find("rewards room="), std::string::npos);
   // Then the game-over, and no attempt to get back to a table that is closed.
   scene = seat.WaitForScene("游戏结束", 20s);
-  EXPECT_NE(CaptionOf(scene, "frmOtherExit.Label1").find("本桌已打完1局，游戏结束！"), std::string::npos);
+  EXPECT_NE(CaptionOf(scene, "frmOtherExit.Label1@frmOtherExit").find("本桌已打完1局，游戏结束！"), std::string::npos);
   std::this_thread::sleep_for(3s);  // a reconnection would have begun by now (1 s + 3 s at 2x)
   EXPECT_EQ(seat.lobby->Output().find("重连"), std::string::npos) << seat.lobby->Output();
 }
