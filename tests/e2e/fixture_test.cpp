@@ -12,6 +12,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Built beside this test program (a path in a definition would defeat the compiler cache).
+std::filesystem::path Faulty() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "e2e_faulty"; }
+
 // Running, not a zombie waiting for whoever adopted it to reap it.
 bool Alive(pid_t pid) {
   if (::kill(pid, 0) != 0) return false;
@@ -23,7 +26,7 @@ bool Alive(pid_t pid) {
 TEST(Fixture, AProgramsChildrenGoWithIt) {
   pid_t child = 0;
   {
-    Process p(ORVL_E2E_FAULTY, {"child"});
+    Process p(Faulty(), {"child"});
     auto line = p.WaitForLine(std::regex("child ([0-9]+)"), 10s);
     ASSERT_TRUE(line) << p.Output();
     child = std::stoi(*line);
@@ -49,12 +52,12 @@ TEST(Fixture, ASanitizerReportFailsTheTest) {
     SCOPED_TRACE(c.fault);
     EXPECT_NONFATAL_FAILURE(
         {
-          Process p(ORVL_E2E_FAULTY, {c.fault});
+          Process p(Faulty(), {c.fault});
           EXPECT_NE(p.Wait(30s).value_or(0), 0);
         },
         c.says);
   }
-  Process clean(ORVL_E2E_FAULTY, {});
+  Process clean(Faulty(), {});
   EXPECT_EQ(clean.Wait(30s), 0);
   EXPECT_EQ(SanitizerReport(clean.Output()), "");
 }

@@ -63,11 +63,14 @@ ClientState StateOf(const std::string& scene) {
 bool ClientEnded(const Seat& s) { return s.lobby->Output().find("客户端已退出") != std::string::npos; }
 
 // Compares the client's hand with the server's whenever the client rests on a tag at which
-// the server wrote the seat's hand. Returns how many comparisons were made.
+// the server wrote the seat's hand, for `during` and on until the first comparison (a slow
+// client, as under the sanitizers, rests less often between samples). Returns how many
+// comparisons were made.
 int CompareHands(const Server& server, Seat& seat, Clock::duration during) {
   int compared = 0;
   const auto end = Clock::now() + during;
-  while (Clock::now() < end && !ClientEnded(seat)) {
+  const auto latest = end + 20s;
+  while ((Clock::now() < end || (compared == 0 && Clock::now() < latest)) && !ClientEnded(seat)) {
     const ClientState c = StateOf(seat.Scene());
     if (c.busy) continue;
     for (const auto& w : RecordLines(server.Record(), "hand")) {
