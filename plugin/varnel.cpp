@@ -9,11 +9,14 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
 
 #include "parts.h"
+#include "pictures.h"
 #include "varnel.h"
 
 namespace orvl {
@@ -51,6 +54,10 @@ constexpr int kBankQuery = 1, kBankBuy = 2, kBankDeposit = 3, kBankWithdraw = 4;
 constexpr int kKeyF2 = 113, kKeyF3 = 114, kKeyF6 = 117;
 // Where a seat sits on the table (1024 x 768), by view seat: labels and pictures go there.
 constexpr PropsPoint kSeatPoints[4] = {{512, 560}, {830, 330}, {512, 150}, {195, 330}};
+// The table's portrait boxes (1024 x 768), by view seat: while the plug-in has a seat the table
+// hides its own and the plug-in draws the portrait there.
+constexpr int kPortraitBoxes[4][4] = {{10, 668, 85, 90}, {7, 15, 70, 62}, {350, 15, 70, 62}, {693, 15, 70, 62}};
+constexpr double kSmallTable = 0.78125;
 
 QString FolderOfThisLibrary() {
   Dl_info info{};
@@ -104,9 +111,10 @@ class Plugin final : public Varnel {
   }
 
   bool SetUserinfo(const std::string& nickname, const std::string& account, int seatBit, int viewSeat,
-                   bool, int, const std::string&, const std::string&) override {
+                   bool, int, const std::string&, const std::string& avatar) override {
     if (viewSeat < 0 || viewSeat > 3 || (seatBit != 1 && seatBit != 2 && seatBit != 4 && seatBit != 8)) return false;
     seats_[viewSeat] = {QString::fromStdString(nickname.empty() ? account : nickname), seatBit};
+    ShowPortrait(viewSeat, avatar);
     if (viewSeat == 0) Query();
     if (bank_) bank_->SetSeats(SeatNames());
     return true;
@@ -114,6 +122,7 @@ class Plugin final : public Varnel {
 
   void ClearUser(int viewSeat) override {
     seats_.erase(viewSeat);
+    DropPortrait(viewSeat);
     if (bank_) bank_->SetSeats(SeatNames());
   }
 
@@ -128,7 +137,14 @@ class Plugin final : public Varnel {
     }
   }
 
-  void rec_state(int, bool, int) override {}
+  // Kind 2: the seat shows its avatar (the plug-in's portrait) or not (video, or the table's own).
+  void rec_state(int kind, bool flag, int seat) override {
+    if (kind != 2) return;
+    const auto it = portraits_.find(seat);
+    if (it == portraits_.end() || !it->second) return;
+    it->second->setVisible(flag);
+    if (flag) it->second->raise();
+  }
 
   int CheckSendBuff() override { return static_cast<int>(out_.size()); }
   bool GetSendBuff(SendItem& item) override {
@@ -175,12 +191,16 @@ class Plugin final : public Varnel {
   bool ShowQmVideo(int, bool, int) override { return false; }
   void FixBuffPos() override {
     if (bank_ && bank_->isVisible()) PlaceBank();
+    for (const auto& [view, pic] : portraits_)
+      if (pic) PlacePortrait(view, pic);
   }
   void UpdataMyProp(bool stay) override {
     if (!stay && bank_) bank_->hide();
   }
   void InitExit(int) override {
     delete bank_.data();
+    for (auto& [view, pic] : portraits_) delete pic.data();
+    portraits_.clear();
     out_.clear();
     seats_.clear();
     rewardsReady_ = false;
@@ -315,6 +335,65 @@ class Plugin final : public Varnel {
     ShowPicture(code, at);
   }
 
+  // The table's portrait art for a face code: "m" or "w" and 1..10, as the table reads it.
+  static QImage PortraitOf(const std::string& face) {
+    const bool female = !face.empty() && face[0] == 'w';
+    int n = 0;
+    const std::string digits = face.empty() ? std::string() : face.substr(1);
+    const bool ok = !digits.empty() && digits.size() <= 2 &&
+                    std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    if (ok) n = std::stoi(digits);
+    return art::Portrait(female, n >= 1 && n <= 10 ? n : 1);
+  }
+
+  // The widget the table is painted in, and the table's own size in it.
+  static QWidget* TableWidget() {
+    QWidget* main = MainWindow();
+    if (!main) return nullptr;
+    if (main->objectName() == QStringLiteral("OrvlTable")) return main;
+    return main->findChild<QWidget*>(QStringLiteral("OrvlTable"));
+  }
+
+  void ShowPortrait(int view, const std::string& face) {
+    QWidget* table = TableWidget();
+    if (!table) return;
+    QPointer<QLabel>& pic = portraits_[view];
+    if (!pic) {
+      pic = new QLabel(table);
+      pic->setObjectName(QStringLiteral("PropsPortrait(%1)").arg(view));
+      pic->setAttribute(Qt::WA_TransparentForMouseEvents);
+      pic->setScaledContents(true);
+    }
+    pic->setPixmap(QPixmap::fromImage(PortraitOf(face)));
+    PlacePortrait(view, pic);
+    pic->show();
+    pic->raise();
+  }
+
+  void DropPortrait(int view) {
+    const auto it = portraits_.find(view);
+    if (it == portraits_.end()) return;
+    delete it->second.data();
+    portraits_.erase(it);
+  }
+
+  // The seat's portrait box, through the table's scale and the window's letterbox.
+  void PlacePortrait(int view, QLabel* pic) const {
+    QWidget* table = pic->parentWidget();
+    if (!table || view < 0 || view > 3) return;
+    const double s = scale_ == 1.0 ? 1.0 : kSmallTable;
+    QSize design = table->property("orvlDesign").toSize();
+    if (design.isEmpty()) design = table->size();
+    const double fit = std::min(static_cast<double>(table->width()) / design.width(),
+                                static_cast<double>(table->height()) / design.height());
+    const double box = design == table->size() ? 1.0 : fit;
+    const double left = (table->width() - design.width() * box) / 2, top = (table->height() - design.height() * box) / 2;
+    const auto* r = kPortraitBoxes[view];
+    const auto at = [&](int v, double origin) { return static_cast<int>(std::lround(origin + std::lround(v * s) * box)); };
+    const int x = at(r[0], left), y = at(r[1], top);
+    pic->setGeometry(x, y, at(r[0] + r[2], left) - x, at(r[1] + r[3], top) - y);
+  }
+
   void ShowPicture(int code, PropsPoint at) {
     QWidget* main = MainWindow();
     if (!main) return;
@@ -355,6 +434,7 @@ class Plugin final : public Varnel {
   std::map<int, SeatInfo> seats_;
   std::deque<SendItem> out_;
   QPointer<props::BankWindow> bank_;
+  std::map<int, QPointer<QLabel>> portraits_;
   ScoreInfo rewards_;
   bool rewardsReady_ = false;
 };

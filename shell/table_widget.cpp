@@ -25,11 +25,14 @@ TableWidget::TableWidget(const table::Scene& scene, ScenePainter& painter, QWidg
   // Tab reaches the table from the chat line, so that every key of keyboard play works; a
   // click leaves the focus where it was, as it always did.
   setFocusPolicy(Qt::TabFocus);
+  // The props plug-in finds the table by this name to put its pictures on it.
+  setObjectName(QStringLiteral("OrvlTable"));
 }
 
 void TableWidget::SetDesign(QSize design) {
   if (design == design_) return;
   design_ = design;
+  setProperty("orvlDesign", design);
   overlays_.SetBox(Box());
   update();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "pictures.h"
 #include "varnel.h"
 
 namespace orvl {
@@ -176,6 +177,45 @@ TEST_F(Plugin, BankShowsTheServersAnswer) {
   plug->Rec_MSG(BankFrame(5, 0, 10, 0, 2));
   EXPECT_TRUE(Shown().contains("金币：4750    存款：1250"));
   EXPECT_TRUE(Items().empty());
+}
+
+// The table hides its portrait boxes while the plug-in has the seats: the plug-in draws the
+// table's own portrait art in them, follows the window's size, and steps aside for video.
+TEST_F(Plugin, DrawsTheSeatPortraitsInTheTablesBoxes) {
+  ASSERT_TRUE(plug->SetUserinfo("乙", "pb", 4, 2, false, 1, "", "w3"));
+  ASSERT_TRUE(plug->SetUserinfo("丙", "pc", 8, 1, false, 0, "", "m12"));  // no such face: the first
+  QLabel* own = Portrait(0);
+  QLabel* top = Portrait(2);
+  QLabel* left = Portrait(1);
+  ASSERT_TRUE(own && top && left);
+  EXPECT_EQ(own->geometry(), QRect(10, 668, 85, 90));
+  EXPECT_EQ(top->geometry(), QRect(350, 15, 70, 62));
+  EXPECT_EQ(own->pixmap().toImage(), art::Portrait(false, 1).convertToFormat(own->pixmap().toImage().format()));
+  EXPECT_EQ(top->pixmap().toImage(), art::Portrait(true, 3).convertToFormat(top->pixmap().toImage().format()));
+  EXPECT_EQ(left->pixmap().toImage(), art::Portrait(false, 1).convertToFormat(left->pixmap().toImage().format()));
+  EXPECT_TRUE(top->isVisible());
+
+  // Video at the seat, then the avatar again.
+  plug->rec_state(2, false, 2);
+  EXPECT_FALSE(top->isVisible());
+  plug->rec_state(2, true, 2);
+  EXPECT_TRUE(top->isVisible());
+
+  // A window twice as wide as the table is tall: the table is centred with bars at the sides.
+  window->resize(2048, 768);
+  table->setGeometry(0, 0, 2048, 768);
+  plug->FixBuffPos();
+  EXPECT_EQ(top->geometry(), QRect(512 + 350, 15, 70, 62));
+  window->resize(2048, 1536);
+  table->setGeometry(0, 0, 2048, 1536);
+  plug->FixBuffPos();
+  EXPECT_EQ(top->geometry(), QRect(700, 30, 140, 124));
+
+  // The seat is left: its portrait goes.
+  plug->ClearUser(2);
+  EXPECT_EQ(Portrait(2), nullptr);
+  plug->InitExit(0);
+  EXPECT_EQ(Portrait(0), nullptr);
 }
 
 }  // namespace
