@@ -151,6 +151,8 @@ QtVideo::QtVideo() {
   };
   for (int i = 0; i < kViews; ++i) views_[static_cast<std::size_t>(i)] = new VideoView(i, move);
   local_ = new VideoView(-1, nullptr);
+  // The table under the local picture takes the pointer: its hover area lies there.
+  local_->setAttribute(Qt::WA_TransparentForMouseEvents);
   for (int i = -1; i < kViews; ++i) {
     VideoView* v = i < 0 ? local_.data() : views_[static_cast<std::size_t>(i)].data();
     v->box = [this, i] { return boxOf ? boxOf(i) : table::Letterbox{}; };

@@ -73,6 +73,8 @@ Video::~Video() = default;
 
 bool Video::On() const { return c_.VideoEnabled; }
 
+bool Video::Joins() const { return On() && !c_.st.IsSpectator; }
+
 // ---- start-up and layout -----------------------------------------------------------------
 
 void Video::VideoStartup() {
@@ -129,7 +131,18 @@ void Video::Layout() {
   sc[local.tip].fontSize = 9;
   sc.Hide(local.tip);
   c_.input.On(v.PicLocal[0], {.enter = [this] { HighlightLocal(-1); }});
+  // Over the felt the tip goes, wherever the pointer left the toolbar.
+  c_.input.On(v.Pic1, {.move = [this](int, int) {
+                if (CameraOn) c_.scene.Hide(local.tip);
+              }});
   PlaceLocalBar();
+
+  // Pointing into the area around the local picture opens the props plug-in's video overlay;
+  // the felt closes it again.
+  Proponeself = sc.Add("Proponeself", Kind::Image, {}, 0);
+  sc.Hide(Proponeself);
+  c_.input.On(Proponeself, {.move = [this](int, int) { c_.props.SeatHover(0); }});
+  PlaceHoverArea();
 
   // The other seats' toolbars, their "打开视频" icons and the own one.
   for (int i = 1; i <= 3; ++i) {
@@ -222,6 +235,12 @@ void Video::PlaceLocalBar() {
              {r.x + 2 + 21 * k * r.w / 87, r.y, table::Round(kIconW * c_.TableScale), r.h});
 }
 
+// Around the local picture: 10 pixels further left and up, 15 wider and 35 taller.
+void Video::PlaceHoverArea() {
+  const auto tou = c_.scene[c_.view.Tou[0]].rect;
+  c_.scene.Place(Proponeself, {tou.x - 10, tou.y - 10, tou.w + 15, tou.h - 7 + 35});
+}
+
 void Video::HighlightLocal(int icon) {
   auto& sc = c_.scene;
   for (int k = 0; k < 4; ++k) sc.SetPicture(local.icon[static_cast<std::size_t>(k)], kLocalIcon + 2 * k + (k == icon));
@@ -242,6 +261,9 @@ void Video::SetPictureShown(int seat, bool shown) {
   const auto ii = static_cast<std::size_t>(seat);
   pictureShown_.at(ii) = shown;
   if (seat == 0) {
+    // The hover area stays behind the toolbar, which callers bring to the front after it.
+    c_.scene.Show(Proponeself, shown);
+    if (shown) c_.scene.BringToFront(Proponeself);
     c_.BestEffort([&] {
       const auto tou = c_.scene[c_.view.Tou[0]].rect;
       c_.ports.video.Camera().Place({tou.x, tou.y, tou.w, tou.h - 7, shown});
@@ -280,12 +302,13 @@ void Video::TellProps(bool closed, int seat) {
 // ---- the hand and the table --------------------------------------------------------------
 
 void Video::OnHandStart() {
-  if (On() && !cameraStarted_ && !CameraOn) {
+  if (!Joins()) return;
+  if (!cameraStarted_ && !CameraOn) {
     cameraStarted_ = true;
     tornDown_ = false;
     StartCamera(false);
   }
-  if (On() && !loggedIn_) {
+  if (!loggedIn_) {
     loggedIn_ = true;
     tornDown_ = false;
     Login();
@@ -294,7 +317,7 @@ void Video::OnHandStart() {
 }
 
 void Video::VideoEnterOwn() {
-  if (!On()) return;
+  if (!Joins()) return;
   if (!CameraOn) StartCamera(true);
   Login();
 }
@@ -311,6 +334,7 @@ void Video::StartCamera(bool atEntry) {
   SetPictureShown(0, false);
   ShowBar(c_, *this, 0, false);
   c_.BestEffort([&] { cam.Prepare(); });
+  PlaceHoverArea();
   int result = 1;
   c_.BestEffort([&] {
     cam.SetSwitches(false, true, true);
@@ -356,10 +380,13 @@ void Video::OnServerState(int state) {
 
 int Video::ChooseSlot(int seat, const std::string& name, bool stopAtFree) {
   auto& sock = c_.ports.video.Socket();
+  // A slot that holds the player already wins over a free one before it: a second slot would
+  // bring every frame twice.
+  for (int j = 1; j <= 3; ++j)
+    if (sock.UserID(j) == name) return j;
   int s = seat;
   for (int j = 1; j <= 3; ++j) {
-    if (sock.UserID(j) == name) return j;
-    if (sock.UserID(s) != name && sock.LinkState(j) <= 0) {
+    if (sock.LinkState(j) <= 0) {
       s = j;
       if (stopAtFree) return s;
     }
@@ -368,7 +395,7 @@ int Video::ChooseSlot(int seat, const std::string& name, bool stopAtFree) {
 }
 
 void Video::RequestVideo() {
-  if (!On() || linksRequested_) return;
+  if (!Joins() || linksRequested_) return;
   linksRequested_ = true;
   for (int i = 1; i <= 3; ++i) {
     const std::string& name = c_.st.custom.at(static_cast<std::size_t>(i)).name;
@@ -383,7 +410,7 @@ void Video::RequestVideo() {
 }
 
 void Video::VideoEnterOther(int seat, bool firstChange) {
-  if (!On()) return;
+  if (!Joins()) return;
   if (firstChange) VideoTableChanged();
   if (VideoLoginPending) return;
   const std::string& name = c_.st.custom.at(static_cast<std::size_t>(seat)).name;
@@ -772,13 +799,8 @@ void Video::OnMouseMove(int index, int, int, int x, int y) {
   const int seat = index + 1;
   const auto& r = tablePlace_.at(static_cast<std::size_t>(seat));
   if (x < 0 || y < 0 || x >= r.w * 15 || y >= r.h * 15) return;
-  auto& props = c_.props;
-  if (props.Prop_GameDllState > 0 && props.plugin && !hover_) {
-    hover_ = true;
-    bool answered = false;
-    c_.BestEffort([&] { answered = props.plugin->ShowQmVideo(seat, true, 0); });
-    if (answered) hoverSeat_ = seat;
-  }
+  // The plug-in's overlay shares its note with the other hover areas, so the felt closes it.
+  c_.props.SeatHover(seat);
   c_.results.ShowInformation(seat);
   auto& form = c_.scene.form(c_.results.information.form);
   const auto& g = c_.geometry;

@@ -105,6 +105,8 @@ class Video {
     table::ElemId tip = table::kNoElem;
   } local;
   std::array<std::array<table::ElemId, 4>, 4> seatIcons{};  // block, enlarge, photo, friend
+  // The props hover area around the local picture, shown with it.
+  table::ElemId Proponeself = table::kNoElem;
   std::array<int, 4> frmVideo{-1, -1, -1, -1};
   std::array<table::ElemId, 4> windowBack{};
   std::array<std::array<table::ElemId, 3>, 4> windowIcons{};  // close, enlarge, shrink
@@ -112,6 +114,9 @@ class Video {
  private:
   class Events;
   bool On() const;
+  // Video on and a player: a spectator's camera would cover the watched player's avatar, and
+  // the relay links players only.
+  bool Joins() const;
   void Configure();
   void Login();
   // The camera at the hand start (`atEntry` false) or the own table entry.
@@ -123,6 +128,7 @@ class Video {
   void ShowPicture(int seat);
   void HideSeatPicture(int seat);
   void PlaceLocalBar();
+  void PlaceHoverArea();
   void HighlightLocal(int icon);
   void OpenWindow(int seat, int size);
   void ShowInWindow(int seat);
@@ -139,8 +145,6 @@ class Video {
   std::array<bool, 4> pictureShown_{};  // the component's picture of the seat is visible
   std::array<ViewPlace, 4> tablePlace_{};
   std::array<bool, 4> redrawDue_{}, zoomDue_{};
-  bool hover_ = false;
-  int hoverSeat_ = 0;
   std::string photoHash_;  // of the last photo written, for scene dumps
 };
 

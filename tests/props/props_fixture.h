@@ -63,9 +63,9 @@ class ScriptedVarnel : public Varnel {
   void ShowGif(int, bool opening) override { Call(opening ? "ShowGif(open)" : "ShowGif(end)"); }
   void SetKeyDown(int) override { Call("SetKeyDown"); }
   void setbankstate(int state) override { Call("setbankstate(" + std::to_string(state) + ")"); }
-  bool ShowQmVideo(int, bool, int) override {
-    Call("ShowQmVideo");
-    return true;
+  bool ShowQmVideo(int seat, bool entering, int) override {
+    Call("ShowQmVideo(" + std::to_string(seat) + (entering ? ",in)" : ",out)"));
+    return qmAnswer;
   }
   void FixBuffPos() override { Call("FixBuffPos"); }
   void UpdataMyProp(bool) override { Call("UpdataMyProp"); }
@@ -75,7 +75,7 @@ class ScriptedVarnel : public Varnel {
     return static_cast<int>(std::count(calls.begin(), calls.end(), name));
   }
 
-  bool initOk = true, withBoxes = false, userOk = true;
+  bool initOk = true, withBoxes = false, userOk = true, qmAnswer = true;
   BoxInfo boxes;
   std::deque<SendItem> items;
   ScoreInfo score;

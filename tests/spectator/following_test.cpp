@@ -176,6 +176,19 @@ TEST_F(MirrorTest, NothingIsSentThatAPlayerSends) {
   EXPECT_FALSE(t->Ended());
 }
 
+// A watcher's camera would cover the watched player's avatar, and the relay links players
+// only: the video stays out of a watcher's hands.
+TEST_F(MirrorTest, AWatcherNeitherStartsItsCameraNorJoinsTheVideo) {
+  t.fake.video.cameraResult = 0;
+  Feed(FrameOf(4).Seat(kLeft).Values(1, 2, 3, 4));
+  Tiles(kMine, {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x21, 0x22, 0x23});
+  EXPECT_EQ(t.fake.video.captures, 0);
+  EXPECT_TRUE(t.fake.video.logins.empty());
+  EXPECT_TRUE(t.fake.video.connects.empty());
+  EXPECT_FALSE(t.fake.video.local.visible);
+  EXPECT_FALSE(t->video.CameraOn);
+}
+
 // The watched player leaves by name (21) or among the seats that left (16, value 3 = 1).
 class WatchedLeaves : public MirrorTest, public ::testing::WithParamInterface<bool> {};
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "props/props_fixture.h"
 #include "protocol/protocol_fixture.h"
 
 namespace orvl::test {
@@ -99,6 +100,8 @@ TEST_F(VideoTest, SlotsFollowThePlayersNotTheSeats) {
       {"M and R held, linked", {"", "M", "R", ""}, {0, 15, 15, 0}, {{3, "Q"}}},
       // R sits in seat 1 but is held in slot 2: linked again through slot 2.
       {"R held in slot 2, not linked yet", {"", "Q", "R", ""}, {0, 15, 1, 0}, {{2, "R"}, {3, "M"}}},
+      // A free slot before the one that holds R does not take R a second time.
+      {"R held in slot 3, slot 1 free", {"", "", "", "R"}, {0, 0, 0, 1}, {{3, "R"}, {1, "M"}, {2, "Q"}}},
   };
   for (const auto& c : cases) {
     NextHand();
@@ -275,6 +278,73 @@ TEST_F(VideoTest, TheSwitchWritesTheSettingAndHidesOrShowsThePictures) {
   EXPECT_EQ(ini.GetIniKey("vidiosetting", "vidiovalue"), "1");
   EXPECT_TRUE(t->VideoEnabled);
   EXPECT_EQ(fv().logins.back(), "L");
+}
+
+// The props plug-in's video overlay: it opens when the pointer is over a seat's picture or in
+// the area around the local picture, and the felt closes it, as often as the pointer comes.
+class VideoHoverTest : public PropsTest {
+ protected:
+  void Move(int x, int y) { t->OnMouseMove(0, x, y); }
+  void OverPicture(int seat) { t.fake.video.events->OnMouseMove(seat - 1, 0, 0, 15, 15); }
+  // A point of the bare felt.
+  void OverFelt() {
+    for (int y = 200; y < 500; y += 7)
+      for (int x = 300; x < 700; x += 7)
+        if (t->scene.HitTest(x, y, 0) == t->view.Pic1) return Move(x, y);
+    FAIL() << "no felt";
+  }
+  int Calls(const std::string& call) { return plug->Count(call); }
+};
+
+TEST_F(VideoHoverTest, TheOverlayOpensOverAPictureAndAroundTheLocalOneAndTheFeltClosesIt) {
+  Load();
+  t.fake.video.cameraResult = 0;
+  Feed(FrameOf(4).Seat(1).Values(1, 2, 3, 4));
+  ASSERT_TRUE(t->video.CameraOn);
+  const auto area = Elem("Proponeself");
+  const auto tou = Elem("Tou(0)").rect;
+  EXPECT_TRUE(area.visible);
+  EXPECT_EQ(area.rect.x, tou.x - 10);
+  EXPECT_EQ(area.rect.y, tou.y - 10);
+  EXPECT_EQ(area.rect.w, tou.w + 15);
+  EXPECT_EQ(area.rect.h, tou.h - 7 + 35);
+
+  // Around the local picture, and over it: once until the felt closes it.
+  Move(area.rect.x + 2, area.rect.y + 2);
+  Move(tou.x + 20, tou.y + 20);
+  EXPECT_EQ(Calls("ShowQmVideo(0,in)"), 1);
+  OverFelt();
+  EXPECT_EQ(Calls("ShowQmVideo(0,out)"), 1);
+  OverFelt();
+  EXPECT_EQ(Calls("ShowQmVideo(0,out)"), 1) << "closed once";
+
+  // A seat's picture, twice over.
+  for (int round = 1; round <= 2; ++round) {
+    OverPicture(2);
+    OverPicture(2);
+    EXPECT_EQ(Calls("ShowQmVideo(2,in)"), round);
+    OverFelt();
+    EXPECT_EQ(Calls("ShowQmVideo(2,out)"), round);
+  }
+
+  // A plug-in that does not want the seat remembered is not told the pointer left.
+  plug->qmAnswer = false;
+  OverPicture(1);
+  OverFelt();
+  EXPECT_EQ(Calls("ShowQmVideo(1,in)"), 1);
+  EXPECT_EQ(Calls("ShowQmVideo(1,out)"), 0);
+
+  // The toolbar's tip goes over the felt too.
+  Move(Elem("VideoLocalIcon(2)").rect.x + 1, Elem("VideoLocalIcon(2)").rect.y + 1);
+  EXPECT_TRUE(Elem("VideoTip").visible);
+  OverFelt();
+  EXPECT_FALSE(Elem("VideoTip").visible);
+
+  // With the local picture switched off the area goes with it.
+  t->video.LocalVideoOff();
+  EXPECT_FALSE(Elem("Proponeself").visible);
+  Move(area.rect.x + 2, area.rect.y + 2);
+  EXPECT_EQ(Calls("ShowQmVideo(0,in)"), 1);
 }
 
 }  // namespace
