@@ -843,15 +843,7 @@ void Video::VideoSwitch(bool on) {
   ini.WriteIniKey("vidiosetting", "vidiovalue", "1");
   c_.VideoEnabled = true;
   if (!c_.params.LoginName.empty() && !VideoConfigured) Login();
-  if (CameraOn) {
-    c_.BestEffort([&] { c_.ports.video.Camera().StartCapture(); });
-    SetPictureShown(0, true);
-    ShowBar(c_, *this, 0, true);
-    sc.Hide(v.ImgShow[0]);
-    sc.Hide(v.Tou[0]);
-    sc[v.Tou[0]].enabled = false;
-    TellProps(false, 0);
-  }
+  OwnVideoOn();
   for (int i = 1; i <= 3; ++i) {
     const auto ii = static_cast<std::size_t>(i);
     if (!sc[v.ImgShow.at(ii)].visible) continue;
