@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "net/listener.h"
 #include "net/net_frames.h"
 #include "relay/relay.h"
 #include "net/props_store.h"
@@ -83,7 +84,7 @@ class Connection;
 class Server::Impl {
  public:
   Impl(asio::io_context& io, ServerOptions o, Accounts a)
-      : io_(io), opt_(std::move(o)), accounts_(std::move(a)), acceptor_(io), timer_(io), acceptTimer_(io) {
+      : io_(io), opt_(std::move(o)), accounts_(std::move(a)), listener_(io), timer_(io) {
     opt_.robots = std::clamp(opt_.robots, 0, 3);
     if (!(opt_.timeScale > 0) || !std::isfinite(opt_.timeScale)) opt_.timeScale = 1;
   }
@@ -122,7 +123,7 @@ class Server::Impl {
   asio::io_context& io_;
   ServerOptions opt_;
   Accounts accounts_;
-  asio::ip::tcp::acceptor acceptor_;
+  Listener listener_;
   asio::steady_timer timer_;
   std::set<std::shared_ptr<Connection>> conns_;
   std::deque<Connection*> lobby_;
@@ -152,11 +153,9 @@ class Server::Impl {
   void RecordLogin(const std::string& address, const std::string& account, bool ok);
 
  private:
-  void Accept();
-  void AcceptLater(const asio::error_code& ec);
+  void Accepted(asio::ip::tcp::socket sock);
+  void AcceptFailed(const asio::error_code& ec, int waitMs);
   std::size_t UnloggedFrom(const std::string& address) const;
-  asio::steady_timer acceptTimer_;
-  int acceptDelayMs_ = 0;
   std::int64_t acceptLoggedAt_ = -1000000;
   std::size_t maxConnections_ = 0;
   int checking_ = 0;  // logins whose credential a checker thread has
@@ -402,21 +401,7 @@ bool Server::Impl::Start(std::string* error) {
     for (int i = 0; i < opt_.robotTables; ++i) OpenRoom({});
     return true;
   }
-  asio::error_code ec;
-  auto addr = asio::ip::make_address(opt_.bind, ec);
-  if (ec) {
-    if (error) *error = "bad bind address " + opt_.bind;
-    return false;
-  }
-  asio::ip::tcp::endpoint ep(addr, static_cast<unsigned short>(opt_.port));
-  acceptor_.open(ep.protocol(), ec);
-  if (!ec) acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
-  if (!ec) acceptor_.bind(ep, ec);
-  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) {
-    if (error) *error = "cannot listen on " + opt_.bind + ":" + std::to_string(opt_.port) + ": " + ec.message();
-    return false;
-  }
+  if (!listener_.Open(opt_.bind, opt_.port, error)) return false;
   if (!opt_.recordPath.empty()) {
     record_.reset(std::fopen(opt_.recordPath.c_str(), "a"));
     if (!record_) {
@@ -443,7 +428,8 @@ bool Server::Impl::Start(std::string* error) {
     });
   }
   for (int i = 0; i < opt_.robotTables; ++i) OpenRoom({});
-  Accept();
+  listener_.Run([this](asio::ip::tcp::socket sock) { Accepted(std::move(sock)); },
+                [this](const asio::error_code& ec, int waitMs) { AcceptFailed(ec, waitMs); });
   timer_.expires_after(std::chrono::milliseconds(kTickMs));
   timer_.async_wait([this](const asio::error_code& e) {
     if (!e) Tick();
@@ -488,40 +474,28 @@ bool Server::Impl::StartRelay(std::string* error) {
   return true;
 }
 
-void Server::Impl::Accept() {
-  acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket sock) {
-    if (stopping_) return;
-    if (ec) return AcceptLater(ec);
-    acceptDelayMs_ = 0;
-    asio::error_code e;
-    const auto remote = sock.remote_endpoint(e);
-    if (e || conns_.size() >= maxConnections_ ||
-        UnloggedFrom(remote.address().to_string()) >= opt_.loginsPerAddress) {
-      // Full, or one host holding too many links that have not logged in.
-      ++stats_.refused;
-      sock.close(e);
-    } else {
-      auto c = std::make_shared<Connection>(*this, std::move(sock));
-      conns_.insert(c);
-      c->Begin();
-    }
-    Accept();
-  });
+void Server::Impl::Accepted(asio::ip::tcp::socket sock) {
+  asio::error_code e;
+  const auto remote = sock.remote_endpoint(e);
+  if (e || conns_.size() >= maxConnections_ ||
+      UnloggedFrom(remote.address().to_string()) >= opt_.loginsPerAddress) {
+    // Full, or one host holding too many links that have not logged in.
+    ++stats_.refused;
+    sock.close(e);
+    return;
+  }
+  auto c = std::make_shared<Connection>(*this, std::move(sock));
+  conns_.insert(c);
+  c->Begin();
 }
 
-// Out of descriptors, say: the pending link stays queued, so trying again at once would spin.
-void Server::Impl::AcceptLater(const asio::error_code& ec) {
+void Server::Impl::AcceptFailed(const asio::error_code& ec, int waitMs) {
   ++stats_.acceptErrors;
-  acceptDelayMs_ = std::clamp(acceptDelayMs_ * 2, 50, 1000);
   if (Now() - acceptLoggedAt_ >= 5000) {
     acceptLoggedAt_ = Now();
     std::fprintf(stderr, "orvl-server: cannot accept a link (%s); trying again in %d ms\n",
-                 ec.message().c_str(), acceptDelayMs_);
+                 ec.message().c_str(), waitMs);
   }
-  acceptTimer_.expires_after(std::chrono::milliseconds(acceptDelayMs_));
-  acceptTimer_.async_wait([this](const asio::error_code& e) {
-    if (!e && !stopping_) Accept();
-  });
 }
 
 // The same limits as a socket's link meet at the acceptor.
@@ -777,8 +751,7 @@ void Server::Impl::Step() {
 
 void Server::Impl::Shutdown(std::string_view text) {
   stopping_ = true;
-  asio::error_code ec;
-  acceptor_.close(ec);
+  listener_.Close();
   if (relay_) relay_->Stop();
   for (auto& r : rooms_) r->GameOver(text);
   for (auto& c : std::vector<std::shared_ptr<Connection>>(conns_.begin(), conns_.end())) c->FinishAfterFlush();
@@ -791,11 +764,7 @@ Server::~Server() = default;
 
 bool Server::Start(std::string* error) { return impl_->Start(error); }
 
-unsigned short Server::Port() const {
-  asio::error_code ec;
-  auto ep = impl_->acceptor_.local_endpoint(ec);
-  return ec ? 0 : ep.port();
-}
+unsigned short Server::Port() const { return impl_->listener_.Port(); }
 
 unsigned short Server::VideoPort() const { return impl_->relay_ ? impl_->relay_->Port() : 0; }
 

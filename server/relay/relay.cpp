@@ -1,5 +1,7 @@
 #include "relay/relay.h"
 
+#include "net/listener.h"
+
 #include <algorithm>
 #include <array>
 #include <asio.hpp>
@@ -41,11 +43,11 @@ class Session;
 class Relay::Impl {
  public:
   Impl(asio::io_context& io, RelayOptions o, RelayHooks h)
-      : io_(io), opt_(std::move(o)), hooks_(std::move(h)), acceptor_(io), timer_(io) {}
+      : io_(io), opt_(std::move(o)), hooks_(std::move(h)), listener_(io), timer_(io) {}
 
   bool Start(std::string* error);
   void Stop();
-  void Accept();
+  void Accepted(asio::ip::tcp::socket sock);
   void Sweep();
 
   void OnLogin(Session& s, const std::string& name, const std::string& credential);
@@ -67,7 +69,7 @@ class Relay::Impl {
   asio::io_context& io_;
   RelayOptions opt_;
   RelayHooks hooks_;
-  asio::ip::tcp::acceptor acceptor_;
+  Listener listener_;
   asio::steady_timer timer_;
   std::set<std::shared_ptr<Session>> sessions_;
   std::map<std::string, Session*> byName_;
@@ -282,23 +284,8 @@ class Session : public std::enable_shared_from_this<Session> {
 };
 
 bool Relay::Impl::Start(std::string* error) {
-  asio::error_code ec;
-  auto addr = asio::ip::make_address(opt_.bind, ec);
-  if (ec) {
-    if (error) *error = "bad bind address " + opt_.bind;
-    return false;
-  }
-  asio::ip::tcp::endpoint ep(addr, static_cast<unsigned short>(opt_.port));
-  acceptor_.open(ep.protocol(), ec);
-  if (!ec) acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
-  if (!ec) acceptor_.bind(ep, ec);
-  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) {
-    if (error) *error = "cannot listen on " + opt_.bind + ":" + std::to_string(opt_.port) + ": " + ec.message();
-    acceptor_.close(ec);
-    return false;
-  }
-  Accept();
+  if (!listener_.Open(opt_.bind, opt_.port, error)) return false;
+  listener_.Run([this](asio::ip::tcp::socket sock) { Accepted(std::move(sock)); });
   timer_.expires_after(std::chrono::milliseconds(kSweepMs));
   timer_.async_wait([this](const asio::error_code& e) {
     if (!e) Sweep();
@@ -306,28 +293,16 @@ bool Relay::Impl::Start(std::string* error) {
   return true;
 }
 
-void Relay::Impl::Accept() {
-  acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket sock) {
-    if (stopping_) return;
-    if (ec) {
-      // Out of descriptors, say: try again a little later instead of spinning.
-      auto t = std::make_shared<asio::steady_timer>(io_, std::chrono::milliseconds(200));
-      t->async_wait([this, t](const asio::error_code& e) {
-        if (!e && !stopping_) Accept();
-      });
-      return;
-    }
-    if (sessions_.size() >= opt_.maxConnections) {
-      ++stats_.refused;
-      asio::error_code e;
-      sock.close(e);
-    } else {
-      auto s = std::make_shared<Session>(*this, std::move(sock));
-      sessions_.insert(s);
-      s->Begin();
-    }
-    Accept();
-  });
+void Relay::Impl::Accepted(asio::ip::tcp::socket sock) {
+  if (sessions_.size() >= opt_.maxConnections) {
+    ++stats_.refused;
+    asio::error_code e;
+    sock.close(e);
+    return;
+  }
+  auto s = std::make_shared<Session>(*this, std::move(sock));
+  sessions_.insert(s);
+  s->Begin();
 }
 
 void Relay::Impl::Sweep() {
@@ -478,8 +453,7 @@ void Relay::Impl::OnClosed(Session& s) {
 
 void Relay::Impl::Stop() {
   stopping_ = true;
-  asio::error_code ec;
-  acceptor_.close(ec);
+  listener_.Close();
   timer_.cancel();
   for (auto& s : std::vector<std::shared_ptr<Session>>(sessions_.begin(), sessions_.end())) s->Drop(nullptr);
 }
@@ -491,11 +465,7 @@ Relay::~Relay() = default;
 
 bool Relay::Start(std::string* error) { return impl_->Start(error); }
 
-unsigned short Relay::Port() const {
-  asio::error_code ec;
-  auto ep = impl_->acceptor_.local_endpoint(ec);
-  return ec ? 0 : ep.port();
-}
+unsigned short Relay::Port() const { return impl_->listener_.Port(); }
 
 void Relay::Stop() { impl_->Stop(); }
 

@@ -170,6 +170,19 @@ void LinkPair(VideoClient& a, int sa, const std::string& bName, VideoClient& b, 
   ASSERT_TRUE(a.WaitLink(sa, relay::kBothWays));
 }
 
+// Amy and bob at table 1 of a relay of their own, logged in and linked both ways in slot 1.
+struct LinkedPair {
+  explicit LinkedPair(const RelayOptions& o) : relay(o) {
+    for (auto* n : {"amy", "bob"}) relay.Seat(n, 1);
+    amy.Login("amy", "pw-amy");
+    bob.Login("bob", "pw-bob");
+    for (auto* v : {&amy, &bob}) EXPECT_TRUE(v->NextOf(relay::kState));
+    LinkPair(amy, 1, "bob", bob, 1, "amy");
+  }
+  RelayRun relay;
+  VideoClient amy{relay.port}, bob{relay.port};
+};
+
 TEST(VideoRelay, LoginNeedsTheAccountsCredential) {
   RelayRun relay;
   struct Case {
@@ -264,21 +277,16 @@ TEST(VideoRelay, EachLinkIsPacedAndASlowReceiverOnlyLosesPictures) {
   o.linkFps = 10;
   o.linkBurst = 3;
   o.maxQueuedBytes = 64 * 1024;
-  RelayRun relay(o);
-  for (auto* n : {"amy", "bob"}) relay.Seat(n, 1);
-  VideoClient amy(relay.port), bob(relay.port);
-  amy.Login("amy", "pw-amy");
-  bob.Login("bob", "pw-bob");
-  for (auto* v : {&amy, &bob}) ASSERT_TRUE(v->NextOf(relay::kState));
-  LinkPair(amy, 1, "bob", bob, 1, "amy");
+  LinkedPair paced(o);
+  if (HasFatalFailure()) return;
 
   // A burst of 30 at once: the burst goes, the rest is held to the pace.
-  for (int i = 0; i < 30; ++i) amy.Picture(1, static_cast<std::uint8_t>(i));
+  for (int i = 0; i < 30; ++i) paced.amy.Picture(1, static_cast<std::uint8_t>(i));
   int received = 0;
-  while (bob.NextOf(relay::kFrame, 300)) ++received;
+  while (paced.bob.NextOf(relay::kFrame, 300)) ++received;
   EXPECT_GE(received, 3);
   EXPECT_LE(received, 6);
-  EXPECT_GT(relay.Stats().pacedOut, 20u);
+  EXPECT_GT(paced.relay.Stats().pacedOut, 20u);
 
   // Bob stops reading; amy sends big pictures at her pace for a while. What waits for bob
   // stays within the bound: the rest is lost, and amy's link is untouched.
@@ -286,23 +294,18 @@ TEST(VideoRelay, EachLinkIsPacedAndASlowReceiverOnlyLosesPictures) {
   fast.linkFps = 100000;
   fast.linkBurst = 100000;
   fast.maxQueuedBytes = 64 * 1024;
-  RelayRun busy(fast);
-  for (auto* n : {"amy", "bob"}) busy.Seat(n, 1);
-  VideoClient a2(busy.port), b2(busy.port);
-  a2.Login("amy", "pw-amy");
-  b2.Login("bob", "pw-bob");
-  for (auto* v : {&a2, &b2}) ASSERT_TRUE(v->NextOf(relay::kState));
-  LinkPair(a2, 1, "bob", b2, 1, "amy");
-  for (int i = 0; i < 500; ++i) a2.Picture(1, 7, 100 * 1024);
+  LinkedPair busy(fast);
+  if (HasFatalFailure()) return;
+  for (int i = 0; i < 500; ++i) busy.amy.Picture(1, 7, 100 * 1024);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (busy.Stats().framesIn < 500 && std::chrono::steady_clock::now() < until)
+  while (busy.relay.Stats().framesIn < 500 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const auto st = busy.Stats();
+  const auto st = busy.relay.Stats();
   EXPECT_EQ(st.framesIn, 500u);
   EXPECT_GT(st.queueFull, 400u);
   EXPECT_EQ(st.dropped, 0u) << "nobody is disconnected for being slow";
-  a2.Link(2, "bob");
-  EXPECT_TRUE(a2.WaitLink(2, relay::kBothWays)) << "the sender's link still answers";
+  busy.amy.Link(2, "bob");
+  EXPECT_TRUE(busy.amy.WaitLink(2, relay::kBothWays)) << "the sender's link still answers";
 }
 
 TEST(VideoRelay, MalformedMessagesEndTheLink) {
