@@ -196,6 +196,9 @@ void Dispatcher::OnHandStartDuties(const wire::Received& f) {
   PropsReinitArmed = true;
   c_.scene.form(c_.frmExit).visible = false;
   st.GameOverShown = false;
+  // A server that did not wait for a box draw: the last hand's sheet comes now, so that hand
+  // is settled and recorded before its tiles leave the table.
+  route::PropsSettleNow(c_);
   if (st.IsSpectator) {
     route::TableReset(c_);
     st.TableCleared = true;

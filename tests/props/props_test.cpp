@@ -392,5 +392,25 @@ TEST_F(Props, TableCoinsFollowABankMove) {
   EXPECT_EQ(std::count(plug->received.begin(), plug->received.end(), 44), 6);
 }
 
+// A server that starts the next hand while the boxes are still out: the last hand is settled
+// and recorded, and its tiles leave the table before the new deal (they used to stay, and
+// the new hand overflowed the row).
+TEST_F(Props, NextHandDuringTheDrawSettlesTheLastOne) {
+  Load(WithBoxes());
+  Rewards({std::tuple{100, "L", "宝箱奖励：100金币"}, std::tuple{0, "", ""}, std::tuple{0, "", ""},
+           std::tuple{0, "", ""}});
+  t->st.custom[0].sum = 14;  // the last hand's row
+  t->st.TableCleared = true;  // as that hand's start left it
+  PropsHand();
+  ASSERT_TRUE(Elem("BaoBox(0)").visible);
+  ASSERT_FALSE(SheetShown());
+  Feed(FrameOf(16).Seat(SeatOf(1)).Value(3, 2));
+  Feed(FrameOf(4).Seat(SeatOf(1)).Values(2, 2, 4, 3));
+  EXPECT_EQ(Recorded(1, 4), Lines{"最终分：110金币"});
+  EXPECT_EQ(t->st.custom[0].sum, 0);
+  EXPECT_FALSE(Elem("BaoBox(0)").visible);
+  EXPECT_FALSE(t->props.SheetHeld());
+}
+
 }  // namespace
 }  // namespace orvl::test
