@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace orvl::e2e {
 
@@ -37,12 +39,45 @@ std::string SanitizerReport(const std::string& output) {
 
 std::filesystem::path GameDir() { return ORVL_E2E_GAME_DIR; }
 
+namespace {
+
+// Each client's folder is a copy of the program folder (tens of megabytes): the folders of a
+// test program go when it ends, and stay for a look when one of its tests failed.
+class TempDirs : public ::testing::Environment {
+ public:
+  void Add(const std::filesystem::path& dir) {
+    std::lock_guard lock(mutex_);
+    dirs_.push_back(dir);
+  }
+  void TearDown() override {
+    if (::testing::UnitTest::GetInstance()->failed_test_count() > 0) return;
+    std::lock_guard lock(mutex_);
+    std::error_code ec;
+    for (const auto& dir : dirs_) std::filesystem::remove_all(dir, ec);
+    dirs_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::filesystem::path> dirs_;
+};
+
+TempDirs& TempDirsOfThisProgram() {
+  static auto* dirs = static_cast<TempDirs*>(::testing::AddGlobalTestEnvironment(new TempDirs));
+  return *dirs;
+}
+// Registered before the tests run, as gtest asks of its environments.
+[[maybe_unused]] const TempDirs& kRegistered = TempDirsOfThisProgram();
+
+}  // namespace
+
 std::filesystem::path TempDir(const std::string& tag) {
   static std::atomic<int> serial{0};
   auto dir = std::filesystem::temp_directory_path() /
              ("orvl-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  TempDirsOfThisProgram().Add(dir);
   return dir;
 }
 
