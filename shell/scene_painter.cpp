@@ -109,8 +109,10 @@ void KeyPlate(QPainter& p, const QRect& r, const std::string& key, const QFont& 
 void ScenePainter::SetRenderScale(double scale, double frameScale) {
   if (scale <= 0 || frameScale <= 0) return;
   // Up to an eighth larger than needed, so that dragging the window's edge redraws the
-  // pictures only now and then; smooth scaling takes them the rest of the way down.
-  const auto step = [](double s) { return s == 1 ? 1.0 : std::ceil(s * 8 - 1e-9) / 8; };
+  // pictures only now and then; smooth scaling takes them the rest of the way down. Never
+  // below their listed size: a picture with a pixel ratio under 1 was painted at its full
+  // size under the scaled table.
+  const auto step = [](double s) { return s <= 1 ? 1.0 : std::ceil(s * 8 - 1e-9) / 8; };
   scale = step(scale);
   frameScale = step(frameScale);
   if (scale == scale_ && frameScale == frameScale_) return;

@@ -86,6 +86,30 @@ TEST(TableWidget, LargerWindowsAreFilledWithBarsOnTheSpareSides) {
   EXPECT_EQ(w.FromTable(QPoint(511, 383)), QPoint(1023, 767));
 }
 
+// Smaller than the table: the frame is the table's own frame scaled down, the background
+// included (it was drawn at full size under the scaled scene).
+TEST(TableWidget, SmallerWindowsShowTheWholeTableScaledDown) {
+  test::App();
+  auto t = BusyTable(false);
+  ScenePainter painter;
+  TableWidget w((*t)->scene, painter, nullptr);
+  w.SetSmallBackground(false);
+  w.SetDesign(QSize(1024, 768));
+  w.resize(1024, 768);
+  const QImage full = Painted(w).scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  w.resize(640, 480);
+  const QImage small = Painted(w);
+  ASSERT_EQ(small.size(), full.size());
+  long long diff = 0;
+  for (int y = 0; y < small.height(); ++y)
+    for (int x = 0; x < small.width(); ++x) {
+      const QColor a = small.pixelColor(x, y), b = full.pixelColor(x, y);
+      diff += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    }
+  // Smoothing differs a little; a picture out of place differs by tens per channel.
+  EXPECT_LT(diff / (small.width() * small.height() * 3), 6);
+}
+
 TEST(TableWidget, ThePointerReachesTheElementUnderItAtAnySize) {
   test::App();
   auto t = std::make_unique<TestClient>();
