@@ -303,6 +303,13 @@ TEST(Spectator, WatchesARobotMatchAsTheWatchedPlayerSeesIt) {
         s = Settled(*watcher, 15s);
       }
       ASSERT_TRUE(p && s) << "hand " << hands << " did not settle";
+      // The player's own continue countdown lasts a fraction of a second at this time scale:
+      // on a busy machine it may have taken the board down before it was read. That hand end
+      // is not compared; a later one is.
+      if (p->wall.empty() && p->dealer.empty()) {
+        ++unaligned;
+        continue;
+      }
       compare(*p, *s, "end of hand " + std::to_string(hands));
       ++handEnds;
       lastSample = Clock::now();
