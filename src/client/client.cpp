@@ -34,6 +34,8 @@ Client::Client(Ports p)
 namespace {
 constexpr int kBlinkTicks = 8;
 constexpr int kBubbleTicks = 40;
+// Pump ticks a lost link waits on received frames that are not taken (ten seconds).
+constexpr int kLostWaitTicks = 200;
 }  // namespace
 
 // What the link hears from the rest of the client, and the pump's tasks in their order.
@@ -132,9 +134,19 @@ void Client::LinkSilent() {
 
 // The watched socket is no longer connected.
 void Client::LinkLost() {
-  // The server's last frames (the others' ready marks, a game-over) wait behind a sheet the
-  // props hold for a few seconds: they are handled before the link is given up.
-  if (props.SheetHeld() && link.RecvRing.Waiting() >= wire::kFrameSize) return;
+  // The server's last frames (the others' ready marks, a game-over) come before its close, and
+  // a busy machine or a sheet the props hold may not have handled them yet: a game-over among
+  // them leaves nothing to reconnect to. They are handled before the link is given up, unless
+  // the ring stops moving for a while.
+  if (link.RecvRing.Waiting() >= wire::kFrameSize) {
+    if (link.RecvRing.read != lostAtRead_) {
+      lostAtRead_ = link.RecvRing.read;
+      lostWaits_ = 0;
+      return;
+    }
+    if (props.SheetHeld() || ++lostWaits_ < kLostWaitTicks) return;
+  }
+  lostWaits_ = 0;
   props.LinkState(false);
   if (!ports.lobby.Exists(LobbyTitle)) EndProgram();
   if (st.g_bCanRecon) {

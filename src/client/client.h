@@ -236,6 +236,9 @@ class Client {
   // One reconnection attempt.
   void StartReconnect();
   bool proxyConnecting_ = false;
+  // Where the receive ring stood when a lost link last waited on it, and for how many ticks.
+  std::size_t lostAtRead_ = static_cast<std::size_t>(-1);
+  int lostWaits_ = 0;
 
   bool shutDown_ = false;
 };

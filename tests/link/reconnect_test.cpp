@@ -124,7 +124,7 @@ TEST_F(Reconnect, TagOfTheNewestWholeFrameReceivedAndNoCutFrame) {
   auto bytes = Stream({Tagged(44, 3), Tagged(44, 4), Tagged(44, 5)});
   link().OnData(std::span(bytes).first(2 * wire::kFrameSize + 100));
   Drop();
-  t.fake.scheduler.Advance(4.1);
+  t.fake.scheduler.Advance(4.5);  // the whole frames are handled first
   t.Ticks(4);
   ASSERT_FALSE(Sent().empty());
   EXPECT_EQ(TagOf(Sent().back()), 4);
@@ -133,6 +133,32 @@ TEST_F(Reconnect, TagOfTheNewestWholeFrameReceivedAndNoCutFrame) {
   t.Ticks(10);
   EXPECT_EQ(LastDispatched(), 5);
   EXPECT_EQ(link().RecvRing.Waiting(), 0u);
+}
+
+// The server's close follows its last frames at once; a client that is behind (a busy machine)
+// still holds them. A game-over among them means the table is gone: no reconnection.
+TEST_F(Reconnect, FramesStillWaitingAreHandledBeforeTheLinkIsGivenUp) {
+  std::vector<wire::Frame> frames;
+  for (int tag = 3; tag < 63; ++tag) frames.push_back(Tagged(44, tag));  // six seconds of handling
+  frames.push_back(FrameOf(22).Gbk(16, "本桌已打完2局，游戏结束！", 200).Tag(0, 63));
+  link().OnData(Stream(frames));
+  Drop();
+  t.fake.scheduler.Advance(30);
+  EXPECT_EQ(LastDispatched(), 63);
+  EXPECT_EQ(t.fake.socket.connects, 1);
+  EXPECT_TRUE(t->scene.form(t->frmOtherExit).visible);
+  EXPECT_FALSE(t->Ended());
+}
+
+// A frame that stays unhandled does not keep the link from being given up for long.
+TEST_F(Reconnect, AStuckRingStillEndsInAnAttempt) {
+  t->HoldDepartures = true;  // a departure waits for a sheet that never comes
+  link().OnData(Stream({FrameOf(21).Value(3, 1).Latin1(16, "R", 16).Tag(0, 3)}));
+  Drop();
+  t.fake.scheduler.Advance(5);
+  EXPECT_EQ(t.fake.socket.connects, 1);
+  t.fake.scheduler.Advance(10);
+  EXPECT_EQ(t.fake.socket.connects, 2);
 }
 
 TEST_F(Reconnect, ThroughTheProxyTheRingsSurvive) {
