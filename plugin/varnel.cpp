@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
@@ -12,8 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "parts.h"
 #include "pictures.h"
@@ -191,8 +195,7 @@ class Plugin final : public Varnel {
   bool ShowQmVideo(int, bool, int) override { return false; }
   void FixBuffPos() override {
     if (bank_ && bank_->isVisible()) PlaceBank();
-    for (const auto& [view, pic] : portraits_)
-      if (pic) PlacePortrait(view, pic);
+    PlaceOnTable();
   }
   void UpdataMyProp(bool stay) override {
     if (!stay && bank_) bank_->hide();
@@ -201,6 +204,9 @@ class Plugin final : public Varnel {
     delete bank_.data();
     for (auto& [view, pic] : portraits_) delete pic.data();
     portraits_.clear();
+    for (auto& [pic, at] : pictures_) delete pic.data();
+    pictures_.clear();
+    delete follower_.data();
     out_.clear();
     seats_.clear();
     rewardsReady_ = false;
@@ -354,6 +360,47 @@ class Plugin final : public Varnel {
     return main->findChild<QWidget*>(QStringLiteral("OrvlTable"));
   }
 
+  // Calls back whenever the table widget changes size, so that what the plug-in put on the
+  // table keeps to the table's pixels when the window is resized or maximised.
+  class ResizeFollower final : public QObject {
+   public:
+    ResizeFollower(QWidget* table, std::function<void()> placeAll) : QObject(table), placeAll_(std::move(placeAll)) {
+      table->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+      if (watched == parent() && e->type() == QEvent::Resize) placeAll_();
+      return false;
+    }
+
+   private:
+    std::function<void()> placeAll_;
+  };
+
+  void FollowTable(QWidget* table) {
+    if (follower_ && follower_->parent() == table) return;
+    delete follower_.data();
+    follower_ = new ResizeFollower(table, [this] { PlaceOnTable(); });
+  }
+
+  void PlaceOnTable() {
+    for (const auto& [view, pic] : portraits_)
+      if (pic) PlacePortrait(view, pic);
+    for (const auto& [pic, at] : pictures_)
+      if (pic) PlacePicture(pic, at);
+  }
+
+  // How the table's own pixels land in its widget: the scale and the top-left corner.
+  struct TableFit {
+    double scale = 1, left = 0, top = 0;
+  };
+  static TableFit FitOf(const QWidget* table) {
+    QSize design = table->property("orvlDesign").toSize();
+    if (design.isEmpty() || design == table->size()) return {};
+    const double fit = std::min(static_cast<double>(table->width()) / design.width(),
+                                static_cast<double>(table->height()) / design.height());
+    return {fit, (table->width() - design.width() * fit) / 2, (table->height() - design.height() * fit) / 2};
+  }
+
   void ShowPortrait(int view, const std::string& face) {
     QWidget* table = TableWidget();
     if (!table) return;
@@ -365,6 +412,7 @@ class Plugin final : public Varnel {
       pic->setScaledContents(true);
     }
     pic->setPixmap(QPixmap::fromImage(PortraitOf(face)));
+    FollowTable(table);
     PlacePortrait(view, pic);
     pic->show();
     pic->raise();
@@ -382,29 +430,40 @@ class Plugin final : public Varnel {
     QWidget* table = pic->parentWidget();
     if (!table || view < 0 || view > 3) return;
     const double s = scale_ == 1.0 ? 1.0 : kSmallTable;
-    QSize design = table->property("orvlDesign").toSize();
-    if (design.isEmpty()) design = table->size();
-    const double fit = std::min(static_cast<double>(table->width()) / design.width(),
-                                static_cast<double>(table->height()) / design.height());
-    const double box = design == table->size() ? 1.0 : fit;
-    const double left = (table->width() - design.width() * box) / 2, top = (table->height() - design.height() * box) / 2;
+    const TableFit f = FitOf(table);
     const auto* r = kPortraitBoxes[view];
-    const auto at = [&](int v, double origin) { return static_cast<int>(std::lround(origin + std::lround(v * s) * box)); };
-    const int x = at(r[0], left), y = at(r[1], top);
-    pic->setGeometry(x, y, at(r[0] + r[2], left) - x, at(r[1] + r[3], top) - y);
+    const auto at = [&](int v, double origin) { return static_cast<int>(std::lround(origin + std::lround(v * s) * f.scale)); };
+    const int x = at(r[0], f.left), y = at(r[1], f.top);
+    pic->setGeometry(x, y, at(r[0] + r[2], f.left) - x, at(r[1] + r[3], f.top) - y);
+  }
+
+  // An item's picture, 48 table pixels square, centred on a point of the table.
+  static void PlacePicture(QLabel* pic, PropsPoint at) {
+    const QWidget* table = pic->parentWidget();
+    if (!table) return;
+    const TableFit f = FitOf(table);
+    const auto x = [&](int v) { return static_cast<int>(std::lround(f.left + v * f.scale)); };
+    const auto y = [&](int v) { return static_cast<int>(std::lround(f.top + v * f.scale)); };
+    const int left = x(at.x - 24), top = y(at.y - 24);
+    pic->setGeometry(left, top, x(at.x + 24) - left, y(at.y + 24) - top);
   }
 
   void ShowPicture(int code, PropsPoint at) {
-    QWidget* main = MainWindow();
-    if (!main) return;
-    QPointer<QLabel> pic = new QLabel(main);
+    QWidget* table = TableWidget();
+    if (!table) return;
+    FollowTable(table);
+    QPointer<QLabel> pic = new QLabel(table);
     pic->setObjectName(QStringLiteral("PropsItemPicture"));
     pic->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pic->setScaledContents(true);
     pic->setPixmap(QPixmap::fromImage(props::ItemPicture(code)));
-    pic->setGeometry(at.x - 24, at.y - 24, 48, 48);
+    PlacePicture(pic, at);
     pic->show();
     pic->raise();
-    QTimer::singleShot(3000, main, [pic] {
+    // Pictures already gone are forgotten here rather than in the timer, which may outlive us.
+    std::erase_if(pictures_, [](const auto& p) { return !p.first; });
+    pictures_.emplace_back(pic, at);
+    QTimer::singleShot(3000, table, [pic] {
       if (pic) pic->deleteLater();
     });
   }
@@ -435,6 +494,8 @@ class Plugin final : public Varnel {
   std::deque<SendItem> out_;
   QPointer<props::BankWindow> bank_;
   std::map<int, QPointer<QLabel>> portraits_;
+  std::vector<std::pair<QPointer<QLabel>, PropsPoint>> pictures_;
+  QPointer<QObject> follower_;
   ScoreInfo rewards_;
   bool rewardsReady_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -216,6 +217,50 @@ TEST_F(Plugin, DrawsTheSeatPortraitsInTheTablesBoxes) {
   EXPECT_EQ(Portrait(2), nullptr);
   plug->InitExit(0);
   EXPECT_EQ(Portrait(0), nullptr);
+}
+
+// An item used on a seat shows its picture on the table at the target seat; it keeps to the
+// table's pixels through the window's letterbox as the window is resized, with no call from
+// the client.
+TEST_F(Plugin, ItemPictureFollowsTheTableWhenTheWindowIsResized) {
+  ASSERT_TRUE(plug->SetUserinfo("乙", "pb", 4, 2, false, 1, "", "w3"));
+  Items();
+  Frame f{};
+  f[3] = 45;
+  f[6] = 1;     // from the own seat
+  f[8] = 0x01;  // a flower
+  f[9] = 0x01;
+  f[11] = 4;  // on the seat across
+  plug->Rec_MSG(f);
+  auto* pic = table->findChild<QLabel*>("PropsItemPicture");
+  ASSERT_NE(pic, nullptr);
+  EXPECT_TRUE(pic->isVisible());
+  EXPECT_EQ(pic->geometry(), QRect(512 - 24, 150 - 24, 48, 48));
+
+  struct Case {
+    QSize window;
+    QRect picture;
+  };
+  const Case cases[] = {
+      {{2048, 1536}, QRect(976, 252, 96, 96)},   // twice the table
+      {{2048, 768}, QRect(1000, 126, 48, 48)},   // bars at the sides
+      {{1024, 1536}, QRect(488, 510, 48, 48)},   // bars above and below
+      {{1536, 1152}, QRect(732, 189, 72, 72)},   // one and a half
+      {{1024, 768}, QRect(488, 126, 48, 48)},    // back to the table's size
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window.width());
+    window->resize(c.window);
+    table->setGeometry(QRect(QPoint(0, 0), c.window));
+    EXPECT_EQ(pic->geometry(), c.picture);
+    // The seat portraits follow the same way without being asked.
+    EXPECT_EQ(Portrait(0)->geometry().width(), std::lround(85 * c.picture.width() / 48.0));
+  }
+
+  // Cleared on leaving, and the table is no longer watched.
+  plug->InitExit(0);
+  EXPECT_EQ(table->findChild<QLabel*>("PropsItemPicture"), nullptr);
+  table->setGeometry(0, 0, 2048, 1536);
 }
 
 }  // namespace
