@@ -100,6 +100,12 @@ bool PieceFromName(const QString& name, Piece* piece) {
   return false;
 }
 
+namespace {
+// An image that was painted on keeps its raster paint engine, with the engine's scratch
+// buffers, for as long as it lives; the kept copy has none.
+QImage Kept(const QImage& painted) { return painted.isNull() ? painted : painted.copy(); }
+}  // namespace
+
 ImageStore::ImageStore(QString tilesetPath)
     : tilesetPath_(std::move(tilesetPath)), cache_(kLastId - kFirstId + 1), pieces_(int(Piece::Count_)) {}
 ImageStore::~ImageStore() = default;
@@ -136,7 +142,7 @@ const QImage& ImageStore::Image(int id) {
   QImage& slot = cache_[id - kFirstId];
   if (slot.isNull() && Has(id)) {
     const RenderScale at(scale_);
-    slot = Generate(id);
+    slot = Kept(Generate(id));
   }
   return slot;
 }
@@ -210,7 +216,7 @@ void ImageStore::PrepareBackground(bool small) {
   try {
     drawing_[i] = std::async(std::launch::async, [small, scale] {
       const RenderScale at(scale);
-      return art::TableBackground(small);
+      return Kept(art::TableBackground(small));
     });
   } catch (const std::system_error&) {
     // No thread to be had: TableBackground draws it when it is needed.
@@ -228,7 +234,7 @@ const QImage& ImageStore::TableBackground(bool small) {
   }
   if (slot.isNull()) {
     const RenderScale at(scale_);
-    slot = art::TableBackground(small);
+    slot = Kept(art::TableBackground(small));
   }
   return slot;
 }
@@ -239,7 +245,7 @@ const QImage& ImageStore::PieceImage(Piece piece) {
   QImage& slot = pieces_[key];
   if (slot.isNull()) {
     const RenderScale at(FramePiece(piece) ? frameScale_ : scale_);
-    slot = DesignPiece(piece);
+    slot = Kept(DesignPiece(piece));
   }
   return slot;
 }
