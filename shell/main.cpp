@@ -16,6 +16,9 @@
 #include <string>
 #include <unistd.h>
 
+#ifdef ORVL_HAVE_ART
+#include "art/paint_util.h"
+#endif
 #include "client/client.h"
 #include "headless.h"
 #include "main_window.h"
@@ -102,6 +105,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   using namespace orvl;
   using namespace orvl::shell;
+#ifdef ORVL_HAVE_ART
+  art::UseInterfaceFont(QCoreApplication::applicationDirPath());
+#endif
 
   // orvl --replay FILE: a match log played without a server.
   {

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QSet>
 #include <QPainter>
+#include <QRawFont>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
 #include "image_store.h"
+#include "paint_util.h"
 #include "tile_art.h"
 
 using orvl::art::ImageStore;
@@ -365,3 +368,41 @@ TEST(ImageStore, TheBackgroundDrawnOnAThreadIsTheSame) {
 }
 
 }  // namespace
+
+// The interface font beside the program: the client's own words come from it, and a
+// character it leaves out still shows, drawn from the system's fonts.
+TEST(InterfaceFont, CarriesTheClientsTextsAndFallsBackForOthers) {
+  QTemporaryDir empty;
+  const QFont before = QGuiApplication::font();
+  EXPECT_FALSE(orvl::art::UseInterfaceFont(empty.path()));
+  EXPECT_EQ(QGuiApplication::font(), before);
+
+  const QString dir = QStringLiteral(ORVL_UI_FONT_DIR);
+  if (!QFile::exists(dir + QLatin1Char('/') + QLatin1String(orvl::art::kUiFontFile)))
+    GTEST_SKIP() << "no interface font was built";
+  ASSERT_TRUE(orvl::art::UseInterfaceFont(dir));
+  EXPECT_EQ(QFontInfo(QGuiApplication::font()).family(), QLatin1String(orvl::art::kUiFamily));
+
+  const QRawFont own = QRawFont::fromFont(orvl::art::CjkFont(20));
+  EXPECT_EQ(own.familyName(), QLatin1String(orvl::art::kUiFamily));
+  for (QChar c : QStringLiteral("玩家金币等级聊天继续退出東0aZ"))
+    EXPECT_TRUE(own.supportsCharacter(c)) << QString(c).toStdString();
+  const QString rare = QStringLiteral("龘");  // outside everyday text
+  EXPECT_FALSE(own.supportsCharacter(rare.at(0)));
+
+  // Drawn as the system font draws it, not as a missing-glyph box.
+  const auto draw = [&rare](const QFont& font) {
+    QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(img.rect(), Qt::AlignCenter, rare);
+    return img;
+  };
+  QFont system(QString::fromLatin1(orvl::art::kCjkFamily));
+  system.setPixelSize(30);
+  const QImage shown = draw(orvl::art::CjkFont(30));
+  EXPECT_GT(Ink(shown, shown.rect()), 0.05);
+  EXPECT_EQ(Digest(shown), Digest(draw(system)));
+}

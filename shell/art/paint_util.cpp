@@ -1,18 +1,37 @@
 #include "paint_util.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QtMath>
 
 namespace orvl::art {
 
+namespace {
+const QStringList& CjkFamilies() {
+  static const QStringList families = {QString::fromLatin1(kUiFamily), QString::fromLatin1(kCjkFamily)};
+  return families;
+}
+}  // namespace
+
 QFont CjkFont(qreal pixelSize, bool bold) {
-  QFont f(QString::fromLatin1(kCjkFamily));
+  QFont f;
+  f.setFamilies(CjkFamilies());
   f.setPixelSize(qMax(1, qRound(pixelSize)));
   f.setBold(bold);
   f.setStyleStrategy(QFont::PreferAntialias);
   return f;
+}
+
+bool UseInterfaceFont(const QString& folder) {
+  if (QFontDatabase::addApplicationFont(folder + QLatin1Char('/') + QLatin1String(kUiFontFile)) < 0)
+    return false;
+  QFont f = QGuiApplication::font();
+  f.setFamilies(CjkFamilies());
+  QGuiApplication::setFont(f);
+  return true;
 }
 
 namespace {

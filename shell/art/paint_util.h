@@ -10,11 +10,19 @@
 
 namespace orvl::art {
 
-// The CJK face every caption uses; a missing font falls back to whatever
-// fontconfig offers for Han script.
+// The CJK face every caption uses: the interface font beside the program (the system
+// font's faces for the client's own texts and everyday Chinese) before the system font.
+// Characters neither has fall back to whatever fontconfig offers for their script.
+inline constexpr const char* kUiFamily = "Orvl Hei";
+inline constexpr const char* kUiFontFile = "orvl-hei.ttf";
 inline constexpr const char* kCjkFamily = "WenQuanYi Micro Hei";
 
 QFont CjkFont(qreal pixelSize, bool bold = false);
+
+// Registers the interface font from `folder` and makes it the application's font, so that
+// Latin and Chinese text come from one small file rather than two large system fonts.
+// False (and nothing changed) when the file is missing or unreadable.
+bool UseInterfaceFont(const QString& folder);
 
 // Device pixels per picture pixel that new pictures are drawn at (1 unless a
 // RenderScale is alive on this thread). Pictures keep their listed size as their
