@@ -183,9 +183,25 @@ namespace {
 double Volume(int volume) { return std::clamp(volume, 0, 100) / 100.0; }
 }  // namespace
 
+bool HasSoundOutput(const SoundPlaces& where) {
+  if (!where.pulseServer.isEmpty()) return true;
+  std::error_code ec;
+  if (!where.runtimeDir.isEmpty() &&
+      std::filesystem::exists(where.runtimeDir.toStdString() + "/pulse/native", ec))
+    return true;
+  // ALSA names playback devices pcmC<card>D<device>p.
+  for (std::filesystem::directory_iterator it(where.devices.toStdString(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') return true;
+  }
+  return false;
+}
+
 void QtSound::Play(const std::filesystem::path& wav, bool loop, int volume) {
   // A missing file is a sound that is not there, not an error worth a word.
   effect_ = std::filesystem::exists(wav) ? Voice{FileUrl(wav), loop, Volume(volume)} : Voice{};
+  LoadWhenAnOutputShows();
   if (!output_) return;
   if (effect_.wav.isEmpty())
     output_->Stop();
@@ -206,6 +222,7 @@ void QtSound::SetVolume(int volume) {
 void QtSound::PlayMusic(const std::filesystem::path& wav, int volume) {
   if (!std::filesystem::exists(wav)) return;
   music_ = {FileUrl(wav), true, Volume(volume)};
+  LoadWhenAnOutputShows();
   if (output_) output_->PlayMusic(music_.wav, music_.volume);
 }
 
@@ -214,8 +231,18 @@ void QtSound::StopMusic() {
   if (output_) output_->StopMusic();
 }
 
+void QtSound::LoadWhenAnOutputShows() {
+  if (waiting_ && HasSoundOutput()) Load();
+}
+
 void QtSound::Load() {
   if (tried_) return;
+  if (!HasSoundOutput()) {
+    if (!waiting_) std::fprintf(stderr, "orvl: no sound output: the table is silent until one shows up\n");
+    waiting_ = true;
+    return;
+  }
+  waiting_ = false;
   tried_ = true;
   module_.setFileName(QCoreApplication::applicationDirPath() + QStringLiteral("/orvlsound"));
   module_.setLoadHints(QLibrary::PreventUnloadHint);

@@ -107,9 +107,20 @@ class QtLobby : public Lobby {
 
 class SoundOutput;
 
+// Where a sound output can show itself: a PulseAudio server named in the environment, the
+// socket of the user's sound server (PulseAudio, or PipeWire's service of it) under the
+// runtime folder, or an ALSA playback device that a server can be started on.
+struct SoundPlaces {
+  QString pulseServer = qEnvironmentVariable("PULSE_SERVER");
+  QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  QString devices = QStringLiteral("/dev/snd");
+};
+bool HasSoundOutput(const SoundPlaces& where = {});
+
 // Sound through the orvlsound module. Until Load() (the client calls it once the first frame
 // is on the screen) what is asked for is kept: the effect and the music that should be playing
-// start when the module is in.
+// start when the module is in. On a machine with no sound output the module, and the sound
+// stack it brings, stays out; later requests look again.
 class QtSound : public SoundDevice {
  public:
   QtSound();
@@ -125,7 +136,8 @@ class QtSound : public SoundDevice {
     StopMusic();
   }
   // Loads the module (once; a module that cannot load leaves the client silent, with one line
-  // on standard error) and starts what was asked for meanwhile.
+  // on standard error) and starts what was asked for meanwhile; without a sound output, only
+  // once one shows up.
   void Load();
   // Takes `output` as the sound stack (Load's module, or a test's) and starts what was asked for.
   void Attach(std::unique_ptr<SoundOutput> output);
@@ -137,8 +149,11 @@ class QtSound : public SoundDevice {
     bool loop = false;
     double volume = 1;
   };
+  // Load() was called while no output was there.
+  void LoadWhenAnOutputShows();
   Voice effect_, music_;
   bool tried_ = false;
+  bool waiting_ = false;
   // Never unloaded: a sound still loading on Qt's threads would run code that is gone.
   QLibrary module_;
   std::unique_ptr<SoundOutput> output_;

@@ -97,5 +97,34 @@ TEST(Sound, OnceInRequestsGoStraightThrough) {
                                              "stop", "stop music"}));
 }
 
+// The module and its sound stack load only where something can play.
+TEST(Sound, AnOutputIsAServerOrAPlaybackDevice) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto make = [&](const QString& rel) {
+    QDir(dir.path()).mkpath(QFileInfo(rel).path());
+    QFile(dir.filePath(rel)).open(QIODevice::WriteOnly);
+  };
+  make("run/pulse/native");
+  make("run-empty/pulse/other");
+  for (const char* f : {"play/controlC0", "play/pcmC0D0c", "play/pcmC1D3p", "record/controlC0", "record/pcmC0D0c"})
+    make(f);
+  struct Case {
+    const char* what;
+    SoundPlaces where;
+    bool output;
+  };
+  const auto at = [&](const char* rel) { return dir.filePath(rel); };
+  const Case cases[] = {
+      {"nothing", {"", "", at("none")}, false},
+      {"a server named in the environment", {"tcp:host:4713", "", at("none")}, true},
+      {"the user's server socket", {"", at("run"), at("none")}, true},
+      {"a runtime folder without the socket", {"", at("run-empty"), at("none")}, false},
+      {"a playback device", {"", "", at("play")}, true},
+      {"only capture and control devices", {"", at("run-empty"), at("record")}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasSoundOutput(c.where), c.output) << c.what;
+}
+
 }  // namespace
 }  // namespace orvl::shell
