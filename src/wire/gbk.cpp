@@ -1,81 +1,103 @@
 #include "wire/gbk.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/utf8.h>
+#include <algorithm>
 
-#include <memory>
+#include "wire/gbk_tables.h"
 
 namespace orvl::text {
 namespace {
 
-struct ConverterCloser {
-  void operator()(UConverter* c) const { ucnv_close(c); }
-};
-
-// One converter per thread: opening one costs far more than a conversion.
-UConverter* Gbk() {
-  thread_local std::unique_ptr<UConverter, ConverterCloser> conv = [] {
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter* c = ucnv_open("windows-936-2000", &err);
-    if (U_FAILURE(err)) {
-      err = U_ZERO_ERROR;
-      c = ucnv_open("gbk", &err);
-    }
-    if (c) {
-      err = U_ZERO_ERROR;
-      ucnv_setSubstChars(c, "?", 1, &err);
-    }
-    return std::unique_ptr<UConverter, ConverterCloser>(c);
-  }();
-  return conv.get();
-}
-
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  char buf[4];
-  int32_t n = 0;
-  UBool error = false;
-  U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, static_cast<UChar32>(cp), error);
-  if (!error) out.append(buf, static_cast<std::size_t>(n));
+  auto put = [&](char32_t byte) { out.push_back(static_cast<char>(byte)); };
+  if (cp < 0x80) {
+    put(cp);
+  } else if (cp < 0x800) {
+    put(0xC0 | cp >> 6);
+    put(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    put(0xE0 | cp >> 12);
+    put(0x80 | (cp >> 6 & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  } else {
+    put(0xF0 | cp >> 18);
+    put(0x80 | (cp >> 12 & 0x3F));
+    put(0x80 | (cp >> 6 & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  }
+}
+
+// The code point at p[i], moving i past it. An ill-formed sequence is U+FFFD and takes its
+// first byte and as many of the bytes after it as could still have continued it.
+char32_t NextCodePoint(const std::uint8_t* p, std::size_t len, std::size_t& i) {
+  const std::uint8_t lead = p[i++];
+  if (lead < 0x80) return lead;
+  int more = 0;
+  char32_t cp = 0;
+  // The range of the first trail byte, narrowed where it would allow an overlong form, a
+  // surrogate or a code point past U+10FFFF.
+  std::uint8_t lo = 0x80, hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    cp = lead & 0x07;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return 0xFFFD;
+  }
+  for (; more > 0; --more) {
+    if (i >= len || p[i] < lo || p[i] > hi) return 0xFFFD;
+    cp = cp << 6 | (p[i++] & 0x3F);
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return cp;
 }
 
 // Walks the code points of a UTF-8 text; invalid sequences yield U+FFFD.
 template <typename F>
 void ForEachCodePoint(std::string_view s, F&& f) {
-  int32_t i = 0;
-  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  const auto len = static_cast<int32_t>(s.size());
-  while (i < len) {
-    int32_t start = i;
-    UChar32 c;
-    U8_NEXT(p, i, len, c);
-    if (c < 0) c = 0xFFFD;
-    f(static_cast<char32_t>(c), s.substr(static_cast<std::size_t>(start),
-                                         static_cast<std::size_t>(i - start)));
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t start = i;
+    const char32_t cp = NextCodePoint(p, s.size(), i);
+    f(cp, s.substr(start, i - start));
   }
+}
+
+// The GBK bytes of a code point from 0x80 on, as in gbk::kPages; 0 when it has none.
+std::uint16_t GbkCode(char32_t cp) {
+  if (cp > 0xFFFF) return 0;
+  const std::uint8_t page = gbk::kPageOf[cp >> 8];
+  return page == 0 ? 0 : gbk::kPages[page - 1][cp & 0xFF];
 }
 
 }  // namespace
 
 std::string GbkToUtf8(std::span<const std::uint8_t> gbk) {
   std::string out;
-  if (gbk.empty()) return out;
-  UConverter* c = Gbk();
-  if (!c) {
-    for (auto b : gbk) AppendUtf8(out, b < 0x80 ? b : 0xFFFD);
-    return out;
-  }
-  ucnv_resetToUnicode(c);
-  const char* src = reinterpret_cast<const char*>(gbk.data());
-  const char* end = src + gbk.size();
-  while (src < end) {
-    UErrorCode err = U_ZERO_ERROR;
-    UChar32 cp = ucnv_getNextUChar(c, &src, end, &err);
-    if (U_FAILURE(err)) {
-      if (err == U_INDEX_OUTOFBOUNDS_ERROR) break;
-      cp = 0xFFFD;
+  std::size_t i = 0;
+  while (i < gbk.size()) {
+    const std::uint8_t b = gbk[i++];
+    char16_t cp = gbk::kSingle[b];
+    if (b >= gbk::kFirstLead && b <= gbk::kLastLead && i < gbk.size() &&
+        gbk[i] >= gbk::kFirstTrail && gbk[i] <= gbk::kLastTrail) {
+      // A byte that is no trail byte of this lead starts the next character.
+      if (char16_t pair = gbk::kPair[b - gbk::kFirstLead][gbk[i] - gbk::kFirstTrail]) {
+        cp = pair;
+        ++i;
+      }
     }
-    AppendUtf8(out, static_cast<char32_t>(cp));
+    AppendUtf8(out, cp);
   }
   return out;
 }
@@ -86,27 +108,19 @@ std::string GbkToUtf8(std::string_view gbk) {
 
 Bytes Utf8ToGbk(std::string_view utf8) {
   Bytes out;
-  UConverter* c = Gbk();
   ForEachCodePoint(utf8, [&](char32_t cp, std::string_view) {
     if (cp < 0x80) {
       out.push_back(static_cast<std::uint8_t>(cp));
       return;
     }
-    if (!c) {
+    const std::uint16_t code = GbkCode(cp);
+    if (code == 0) {
       out.push_back('?');
-      return;
-    }
-    UChar u16[2];
-    int32_t n = 0;
-    U16_APPEND_UNSAFE(u16, n, static_cast<UChar32>(cp));
-    char buf[8];
-    UErrorCode err = U_ZERO_ERROR;
-    ucnv_resetFromUnicode(c);
-    int32_t len = ucnv_fromUChars(c, buf, sizeof buf, u16, n, &err);
-    if (U_FAILURE(err) || len <= 0 || len > 2 || (len == 1 && buf[0] == '?')) {
-      out.push_back('?');
+    } else if (code < 0x100) {
+      out.push_back(static_cast<std::uint8_t>(code));
     } else {
-      out.insert(out.end(), buf, buf + len);
+      out.push_back(static_cast<std::uint8_t>(code >> 8));
+      out.push_back(static_cast<std::uint8_t>(code & 0xFF));
     }
   });
   return out;

@@ -192,7 +192,7 @@ TEST_F(Installed, DebianPackageNamesItsLibrariesAndHoldsTheLayout) {
   const std::string control = fields.Output();
   EXPECT_NE(control.find("Package: orvl\n"), std::string::npos) << control;
   for (const char* dep : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
-                          "libqt6multimedia6", "libqt6svg6", "libicu", "qt6-qpa-plugins"})
+                          "libqt6multimedia6", "libqt6svg6", "qt6-qpa-plugins"})
     EXPECT_NE(control.find(dep), std::string::npos) << dep << " is not declared\n" << control;
   EXPECT_NE(control.find("fonts-wqy-microhei"), std::string::npos) << control;
 
