@@ -49,17 +49,18 @@ const QPixmap* ScenePainter::Design(const std::string& name) {
   return &*designs_.insert(key, pm);
 }
 
-const QPixmap& ScenePainter::Background(bool small) {
-  auto& bg = background_[small ? 1 : 0];
+const QImage& ScenePainter::Background(bool small) {
 #ifdef ORVL_HAVE_ART
-  if (bg.isNull()) bg = QPixmap::fromImage(store_->TableBackground(small));
+  return store_->TableBackground(small);
+#else
+  static const QImage none;
+  return none;
 #endif
-  return bg;
 }
 
 void ScenePainter::PrepareBackground(bool small) {
 #ifdef ORVL_HAVE_ART
-  if (background_[small ? 1 : 0].isNull()) store_->PrepareBackground(small);
+  store_->PrepareBackground(small);
 #endif
 }
 
@@ -123,7 +124,6 @@ void ScenePainter::SetRenderScale(double scale, double frameScale) {
 #endif
   pictures_.clear();
   designs_.clear();
-  background_[0] = background_[1] = QPixmap();
 }
 
 void ScenePainter::Paint(QPainter& p, const table::Scene& scene, int form) {

@@ -24,7 +24,7 @@ class ScenePainter {
   void Paint(QPainter& p, const table::Scene& scene, int form);
   const QPixmap* Picture(int id);
   const QPixmap* Design(const std::string& name);
-  const QPixmap& Background(bool small);
+  const QImage& Background(bool small);
   // Starts drawing the background on a thread of its own (see art::ImageStore).
   void PrepareBackground(bool small);
   bool BackgroundPending(bool small) const;
@@ -44,7 +44,6 @@ class ScenePainter {
 #endif
   QHash<int, QPixmap> pictures_;
   QHash<QString, QPixmap> designs_;
-  QPixmap background_[2];
   double scale_ = 1, frameScale_ = 1;
 };
 

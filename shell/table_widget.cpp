@@ -75,8 +75,8 @@ void TableWidget::PaintScene(QPainter& p) {
   p.fillRect(QRect(QPoint(0, 0), Design()), QColor(0x1d, 0x5c, 0x3a));
   // The other pictures are made while the background is still being drawn.
   if (painter_.BackgroundPending(small_)) painter_.Prefetch(scene_, 0);
-  const QPixmap& bg = painter_.Background(small_);
-  if (!bg.isNull()) p.drawPixmap(0, 0, bg);
+  const QImage& bg = painter_.Background(small_);
+  if (!bg.isNull()) p.drawImage(0, 0, bg);
   painter_.Paint(p, scene_, 0);
 }
 

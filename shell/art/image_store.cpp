@@ -104,6 +104,8 @@ namespace {
 // An image that was painted on keeps its raster paint engine, with the engine's scratch
 // buffers, for as long as it lives; the kept copy has none.
 QImage Kept(const QImage& painted) { return painted.isNull() ? painted : painted.copy(); }
+// The table surface has no transparency: kept at three bytes a pixel, a quarter less.
+QImage KeptOpaque(const QImage& painted) { return painted.convertToFormat(QImage::Format_RGB888); }
 }  // namespace
 
 ImageStore::ImageStore(QString tilesetPath)
@@ -216,7 +218,7 @@ void ImageStore::PrepareBackground(bool small) {
   try {
     drawing_[i] = std::async(std::launch::async, [small, scale] {
       const RenderScale at(scale);
-      return Kept(art::TableBackground(small));
+      return KeptOpaque(art::TableBackground(small));
     });
   } catch (const std::system_error&) {
     // No thread to be had: TableBackground draws it when it is needed.
@@ -234,7 +236,7 @@ const QImage& ImageStore::TableBackground(bool small) {
   }
   if (slot.isNull()) {
     const RenderScale at(scale_);
-    slot = Kept(art::TableBackground(small));
+    slot = KeptOpaque(art::TableBackground(small));
   }
   return slot;
 }

@@ -108,7 +108,7 @@ class ImageStore {
   // True when tile faces come from the tileset rather than glyphs.
   bool UsesTileset();
 
-  // Table surface: 1024 x 768, or the small-screen 804 x 604.
+  // Table surface: 1024 x 768, or the small-screen 804 x 604, without alpha (RGB888).
   const QImage& TableBackground(bool small);
   // Starts drawing that surface at the current scale on a thread of its own, so that the
   // window's other pieces are made meanwhile; TableBackground takes the result, waiting for
