@@ -240,13 +240,15 @@ class Plugin final : public Varnel {
     return QStringLiteral("道具");
   }
 
-  void Send(int number, int v0, int v1) {
+  // The frame queued from the own seat, or nullptr without one.
+  Frame* Send(int number, int v0, int v1) {
     const auto own = seats_.find(0);
-    if (own == seats_.end()) return;
+    if (own == seats_.end()) return nullptr;
     SendItem item;
     item.kind = 2;
     item.frame = Pack(number, own->second.bit, v0, v1);
     out_.push_back(std::move(item));
+    return &out_.back().frame;
   }
 
   void Notice(const QString& text) {
@@ -261,10 +263,10 @@ class Plugin final : public Varnel {
   // The amount rides in the body: 8 bytes, little-endian.
   void Transfer(std::int64_t toSavings) {
     if (toSavings == 0) return;
-    Send(kBank, toSavings > 0 ? kBankDeposit : kBankWithdraw, 0);
-    if (out_.empty() || out_.back().kind != 2) return;
+    Frame* f = Send(kBank, toSavings > 0 ? kBankDeposit : kBankWithdraw, 0);
+    if (!f) return;
     const std::uint64_t amount = static_cast<std::uint64_t>(toSavings > 0 ? toSavings : -toSavings);
-    for (std::size_t i = 0; i < 8; ++i) out_.back().frame[kBodyAt + i] = static_cast<std::uint8_t>(amount >> (8 * i));
+    for (std::size_t i = 0; i < 8; ++i) (*f)[kBodyAt + i] = static_cast<std::uint8_t>(amount >> (8 * i));
   }
 
   void UseOn(int code, int viewSeat) {

@@ -155,6 +155,24 @@ TEST_F(Plugin, BankMovesCoinsBetweenTableAndSavings) {
   }
 }
 
+// Without its own seat the plug-in sends nothing, and a move leaves the frames already
+// queued as they were (the amount once went into the body of the last one).
+TEST_F(Plugin, AMoveWithoutTheOwnSeatTouchesNoQueuedFrame) {
+  // A purchase queued from the own seat.
+  for (auto* b : bank->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("购买")) {
+      b->click();
+      break;
+    }
+  plug->ClearUser(0);
+  Child<QLineEdit>("PropsBankAmount")->setText("250");
+  Child<QPushButton>("PropsBankDeposit")->click();
+  const auto items = Items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(Value(items[0].frame, 0), 2);
+  EXPECT_EQ(LE(items[0].frame, 16), 0u);
+}
+
 // The server's answer fills the window and says why a move was refused; another seat's table
 // coins are the client's business, not the window's.
 TEST_F(Plugin, BankShowsTheServersAnswer) {
