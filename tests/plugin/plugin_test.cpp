@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "shell/app.h"
 #include "pictures.h"
 #include "varnel.h"
 
@@ -19,16 +20,7 @@ namespace {
 
 using Frame = std::array<std::uint8_t, 272>;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_plugin";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using shell::test::App;
 
 std::unique_ptr<Varnel> LoadPlugin() {
   App();
