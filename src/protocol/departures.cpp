@@ -344,8 +344,6 @@ void Dispatcher::OnPlayerLeft(const wire::Received& f) {
 void Dispatcher::OnGameOver(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
-  // The last hand's sheet first, if a box draw still holds it.
-  route::PropsSettleNow(c_);
   // The server closes the table after this: a link lost meanwhile is not to be reconnected.
   c_.reconnection.Stop();
   link.WatchLink.Clear();
