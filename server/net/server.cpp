@@ -316,7 +316,10 @@ class Connection : public Peer, public Server::Pipe, public std::enable_shared_f
     ++srv_.stats_.framesIn;
     lastIn_ = srv_.Now();
     if (--floodTokens_ < 0) return Drop("flooding");
-    if (const auto in = wire::DecodeSent(f); in.number == 16 && in.value[3] == 0) closeWhenWritten_ = true;  // leaving
+    // The client leaving: the link closes once what is queued for it is written.
+    const auto in = wire::DecodeSent(f);
+    const bool leaving = in.number == 16 && in.value[3] == 0;
+    if (leaving) closeWhenWritten_ = true;
     switch (state_) {
       case State::Login: {
         if (loginDeferred_) return;  // one answer per link
@@ -332,7 +335,7 @@ class Connection : public Peer, public Server::Pipe, public std::enable_shared_f
         if (room_) room_->OnFrame(this, f, srv_.TableNow());
         return;
       case State::Lobby:
-        if (wire::DecodeSent(f).number == 16 && wire::DecodeSent(f).value[3] == 0) {
+        if (leaving) {
           srv_.lobby_.erase(std::remove(srv_.lobby_.begin(), srv_.lobby_.end(), this), srv_.lobby_.end());
           FinishAfterFlush();
         }
