@@ -74,9 +74,9 @@ class Props {
   void Shutdown();
   // Takes the props display down (boxes, label, timers).
   void CloseDisplay();
-  // The table is going away (link lost, game over, plug-in given up) while the hand's sheet
-  // is still with the props: the draw stops and the sheet comes now, with the rewards when
-  // they are known.
+  // The table is going away (link lost, plug-in given up) or the next hand starts while the
+  // hand's sheet is still with the props: the draw stops and the sheet comes now, with the
+  // rewards when they are known.
   void SettleNow();
   // The hand's sheet waits for the props (their rewards or a box draw).
   bool SheetHeld() const;

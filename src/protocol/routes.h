@@ -54,7 +54,7 @@ void PropsScoreInfoReady(Client& c);
 void PropsEnable(Client& c);
 // Gives the plug-in up for this table (closes its display).
 void PropsShutdown(Client& c);
-// A hand's sheet still held by the props comes now (the table is ending).
+// A hand's sheet still held by the props comes now (the next hand is starting).
 void PropsSettleNow(Client& c);
 // After a departure: seats 1..3 back to the plug-in, then its set-up file again.
 void PropsReinit(Client& c);
