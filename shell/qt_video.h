@@ -76,7 +76,6 @@ class QtVideo : public QObject, public VideoComponent, P2PSocket, VCap {
   // window's scale). The views follow each resize of the table's host.
   std::function<table::Letterbox(int index)> boxOf;
   void AttachViews();
-  void Relayout();
   // The local camera's picture (tests and screenshots).
   const VideoView& LocalView() const { return *local_; }
 
@@ -124,6 +123,8 @@ class QtVideo : public QObject, public VideoComponent, P2PSocket, VCap {
   void OnCaptured(const QImage& image);
   bool ValidSlot(int slot) const { return slot >= 1 && slot <= 3 && slot <= userCount_; }
   void ResetLink();
+  // Every view to its place again, through the host's current scale.
+  void Relayout();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   VideoEvents* events_ = nullptr;
