@@ -842,7 +842,7 @@ void Video::VideoSwitch(bool on) {
   }
   ini.WriteIniKey("vidiosetting", "vidiovalue", "1");
   c_.VideoEnabled = true;
-  if (!c_.params.LoginName.empty() && !VideoConfigured) Login();
+  if (Joins() && !c_.params.LoginName.empty() && !VideoConfigured) Login();
   OwnVideoOn();
   for (int i = 1; i <= 3; ++i) {
     const auto ii = static_cast<std::size_t>(i);

@@ -187,6 +187,10 @@ TEST_F(MirrorTest, AWatcherNeitherStartsItsCameraNorJoinsTheVideo) {
   EXPECT_TRUE(t.fake.video.connects.empty());
   EXPECT_FALSE(t.fake.video.local.visible);
   EXPECT_FALSE(t->video.CameraOn);
+  // Nor when the video switch is turned off and on again.
+  t->video.VideoSwitch(false);
+  t->video.VideoSwitch(true);
+  EXPECT_TRUE(t.fake.video.logins.empty());
 }
 
 // The watched player leaves by name (21) or among the seats that left (16, value 3 = 1).
