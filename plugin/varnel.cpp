@@ -354,12 +354,14 @@ class Plugin final : public Varnel {
     return art::Portrait(female, n >= 1 && n <= 10 ? n : 1);
   }
 
-  // The widget the table is painted in, and the table's own size in it.
+  // The widget the table is painted in, whichever window is active (the bank, say).
   static QWidget* TableWidget() {
-    QWidget* main = MainWindow();
-    if (!main) return nullptr;
-    if (main->objectName() == QStringLiteral("OrvlTable")) return main;
-    return main->findChild<QWidget*>(QStringLiteral("OrvlTable"));
+    const QString name = QStringLiteral("OrvlTable");
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == name) return w;
+      if (auto* table = w->findChild<QWidget*>(name)) return table;
+    }
+    return nullptr;
   }
 
   // Calls back whenever the table widget changes size, so that what the plug-in put on the

@@ -229,6 +229,24 @@ TEST_F(Plugin, DrawsTheSeatPortraitsInTheTablesBoxes) {
   EXPECT_EQ(Portrait(0), nullptr);
 }
 
+// The bank window in front (an item used from it, a player sitting down meanwhile): what the
+// plug-in draws still goes on the table, not into the bank.
+TEST_F(Plugin, TheTableIsFoundWhileTheBankWindowIsActive) {
+  QApplication::setActiveWindow(bank);
+  ASSERT_EQ(QApplication::activeWindow(), bank);
+  ASSERT_TRUE(plug->SetUserinfo("乙", "pb", 4, 2, false, 1, "", "w3"));
+  EXPECT_NE(Portrait(2), nullptr);
+  Frame f{};
+  f[3] = 45;
+  f[6] = 1;     // from the own seat
+  f[8] = 0x01;  // a flower
+  f[9] = 0x01;
+  f[11] = 4;  // on the seat across
+  plug->Rec_MSG(f);
+  EXPECT_NE(table->findChild<QLabel*>("PropsItemPicture"), nullptr);
+  EXPECT_EQ(bank->findChild<QLabel*>("PropsItemPicture"), nullptr);
+}
+
 // An item used on a seat shows its picture on the table at the target seat; it keeps to the
 // table's pixels through the window's letterbox as the window is resized, with no call from
 // the client.
