@@ -166,6 +166,10 @@ void ScenePainter::Paint(QPainter& p, const table::Scene& scene, int form) {
     }
   }
   p.setFont(base);
+#ifdef ORVL_HAVE_ART
+  // New tile faces come a few at a time; between them the parsed tileset is not kept.
+  store_->ReleaseTileset();
+#endif
 }
 
 }  // namespace orvl::shell

@@ -188,6 +188,32 @@ TEST(TileArt, GlyphFacesStandInWhenTheTilesetIsMissingOrBroken) {
   }
 }
 
+// Between batches of pictures the parsed tileset is dropped: faces drawn after that come out
+// as before (the White dragon's added frame included), and a tileset gone meanwhile leaves
+// glyph faces.
+TEST(TileArt, FacesAfterTheTilesetWasReleasedAreUnchanged) {
+  const QString path = ImageStore::DefaultTilesetPath();
+  orvl::art::TileArt fresh(path), released(path);
+  if (!fresh.UsesTileset()) GTEST_SKIP() << "no KDE tileset installed";
+  for (int sprite : {6, 0, 42, 150, 179}) {
+    EXPECT_TRUE(released.Release());
+    EXPECT_FALSE(released.Release());
+    EXPECT_EQ(Digest(released.Sprite(sprite)), Digest(fresh.Sprite(sprite))) << sprite;
+  }
+  EXPECT_TRUE(released.UsesTileset());
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString copy = dir.filePath(QStringLiteral("tiles.svgz"));
+  ASSERT_TRUE(QFile::copy(path, copy));
+  orvl::art::TileArt gone(copy);
+  ASSERT_TRUE(gone.Release());
+  ASSERT_TRUE(QFile::remove(copy));
+  const QImage glyph = gone.Sprite(3);
+  EXPECT_EQ(glyph.size(), fresh.Sprite(3).size());
+  EXPECT_GT(Ink(glyph, FaceArea(0)), 0.02);
+}
+
 // KDE tilesets number winds North, South, East, West and dragons White,
 // Green, Red; our honour ranks run East, South, West, North, Red, Green, White.
 TEST(TileArt, HonourRanksTakeTheMatchingTilesetFaces) {

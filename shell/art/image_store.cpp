@@ -1,5 +1,9 @@
 #include "image_store.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QBuffer>
 #include <algorithm>
 #include <map>
@@ -138,6 +142,15 @@ TileArt& ImageStore::Tiles() {
 }
 
 bool ImageStore::UsesTileset() { return Tiles().UsesTileset(); }
+
+void ImageStore::ReleaseTileset() {
+  if (!tiles_ || !tiles_->Release()) return;
+#ifdef __GLIBC__
+  // The document is thousands of small blocks among the pictures'; without a trim the
+  // pages they leave stay with the process.
+  malloc_trim(0);
+#endif
+}
 
 const QImage& ImageStore::Image(int id) {
   if (id < kFirstId || id > kLastId) return null_;

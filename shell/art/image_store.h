@@ -107,6 +107,9 @@ class ImageStore {
 
   // True when tile faces come from the tileset rather than glyphs.
   bool UsesTileset();
+  // Drops the parsed tileset and hands the memory it took back to the system; the next new
+  // tile picture reads it again (a few milliseconds). For after a batch of pictures.
+  void ReleaseTileset();
 
   // Table surface: 1024 x 768, or the small-screen 804 x 604, without alpha (RGB888).
   const QImage& TableBackground(bool small);

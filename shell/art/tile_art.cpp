@@ -238,13 +238,14 @@ QSize TileSpriteSize(int sprite) {
   return kFaceSize[view];
 }
 
-TileArt::TileArt(const QString& tilesetPath) {
+TileArt::TileArt(const QString& tilesetPath) : path_(tilesetPath) {
   if (tilesetPath.isEmpty() || !QFileInfo::exists(tilesetPath)) return;
   auto svg = std::make_unique<QSvgRenderer>(tilesetPath);
   if (svg->isValid() && svg->elementExists(QStringLiteral("CHARACTER_1")) &&
       svg->elementExists(QStringLiteral("DRAGON_1")))
     svg_ = std::move(svg);
   if (!svg_) return;
+  usable_ = true;
   const RenderScale pixels(1);  // the probe counts pixels of the listed size
   QImage probe = Blank(69, 89);
   QPainter p(&probe);
@@ -265,11 +266,25 @@ TileArt::TileArt(const QString& tilesetPath) {
 
 TileArt::~TileArt() = default;
 
+bool TileArt::Release() {
+  if (!svg_) return false;
+  svg_.reset();
+  return true;
+}
+
+QSvgRenderer* TileArt::Svg() const {
+  if (usable_ && !svg_) {
+    svg_ = std::make_unique<QSvgRenderer>(path_);
+    if (!svg_->isValid()) svg_.reset();
+  }
+  return svg_.get();
+}
+
 void TileArt::PaintFace(QPainter& p, int suit, int rank, const QRectF& r) const {
-  if (svg_) {
+  if (QSvgRenderer* svg = Svg()) {
     const QString id = SvgElement(suit, rank);
-    if (!id.isEmpty() && svg_->elementExists(id)) {
-      svg_->render(&p, id, r);
+    if (!id.isEmpty() && svg->elementExists(id)) {
+      svg->render(&p, id, r);
       if (suit == 0 && rank == 7 && whiteBlank_) {
         const QRectF box = r.adjusted(r.width() * 0.16, r.height() * 0.14, -r.width() * 0.16, -r.height() * 0.14);
         WhiteFrame(p, box, qMax<qreal>(1, r.width() * 0.06));

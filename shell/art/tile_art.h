@@ -25,7 +25,12 @@ class TileArt {
   TileArt(const TileArt&) = delete;
   TileArt& operator=(const TileArt&) = delete;
 
-  bool UsesTileset() const { return svg_ != nullptr; }
+  bool UsesTileset() const { return usable_; }
+
+  // Drops the parsed tileset; the next face reads the file again. The parsed document is
+  // most of what tile faces cost in memory, and a table needs new faces only now and then.
+  // True when there was one to drop.
+  bool Release();
 
   // Picture of sprite index 0..181; null image for anything else.
   QImage Sprite(int sprite) const;
@@ -36,7 +41,11 @@ class TileArt {
 
  private:
   void PaintFace(class QPainter& p, int suit, int rank, const class QRectF& r) const;
-  std::unique_ptr<QSvgRenderer> svg_;
+  // The tileset, read again when it was released; null when that fails.
+  QSvgRenderer* Svg() const;
+  QString path_;
+  bool usable_ = false;
+  mutable std::unique_ptr<QSvgRenderer> svg_;
   // Some tilesets leave the White dragon blank; we frame it so it reads as a tile.
   bool whiteBlank_ = false;
 };
