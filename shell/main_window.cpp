@@ -20,18 +20,9 @@ namespace orvl::shell {
 
 MainWindow::MainWindow(const table::Scene& scene)
     : scene_(scene),
-      table_(new TableWidget(scene, painter_, this)),
-      advert_(new QTextBrowser(this)),
-      shuffle_(new QTextBrowser(this)),
-      net_(new QNetworkAccessManager(this)) {
+      table_(new TableWidget(scene, painter_, this)) {
   setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
   setAttribute(Qt::WA_DeleteOnClose, false);
-  for (auto* b : {advert_, shuffle_}) {
-    b->hide();
-    b->setOpenLinks(false);
-    b->setFrameShape(QFrame::NoFrame);
-    b->setContextMenuPolicy(Qt::NoContextMenu);  // a panel never shows its own menu
-  }
 }
 
 Answer MainWindow::MessageBox(const std::string& title, const std::string& text,
@@ -129,17 +120,29 @@ void MainWindow::Quit(int code) {
 }
 
 QTextBrowser* MainWindow::Panel(WebPanel panel) {
-  return panel == WebPanel::Advert ? advert_ : shuffle_;
+  QTextBrowser*& b = panel == WebPanel::Advert ? advert_ : shuffle_;
+  // Made when first loaded or shown: most tables never show one.
+  if (!b) {
+    b = new QTextBrowser(this);
+    b->hide();
+    b->setOpenLinks(false);
+    b->setFrameShape(QFrame::NoFrame);
+    b->setContextMenuPolicy(Qt::NoContextMenu);  // a panel never shows its own menu
+    PlacePanel(panel);
+  }
+  return b;
 }
 
 void MainWindow::PlacePanel(WebPanel panel) {
+  QTextBrowser* b = panel == WebPanel::Advert ? advert_ : shuffle_;
+  if (!b) return;
   const char* name = panel == WebPanel::Advert ? "WebBrowser1" : "WebBrowser2";
   auto id = scene_.Find(name);
   if (id == table::kNoElem) return;
   const auto& r = scene_[id].rect;
   const QPoint from = table_->FromTable(QPoint(r.x, r.y));
   const QPoint to = table_->FromTable(QPoint(r.x + r.w, r.y + r.h));
-  Panel(panel)->setGeometry(QRect(table_->pos() + from, QSize(to.x() - from.x(), to.y() - from.y())));
+  b->setGeometry(QRect(table_->pos() + from, QSize(to.x() - from.x(), to.y() - from.y())));
 }
 
 void MainWindow::NavigatePanel(WebPanel panel, const QString& url) {
@@ -148,6 +151,7 @@ void MainWindow::NavigatePanel(WebPanel panel, const QString& url) {
     if (client) client->OnWebPanelFailed(panel);
     return;
   }
+  if (!net_) net_ = new QNetworkAccessManager(this);
   FetchPage(*net_, u, this, [this, panel](std::optional<QByteArray> page) {
     if (!page) {
       if (client) client->OnWebPanelFailed(panel);
@@ -160,6 +164,7 @@ void MainWindow::NavigatePanel(WebPanel panel, const QString& url) {
 }
 
 void MainWindow::ShowPanel(WebPanel panel, bool visible) {
+  if (!visible && !(panel == WebPanel::Advert ? advert_ : shuffle_)) return;
   PlacePanel(panel);
   Panel(panel)->setVisible(visible);
 }

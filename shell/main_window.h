@@ -92,9 +92,9 @@ class MainWindow : public QWidget, public Window {
   bool haveDesign_ = false;
   QString paintedCaption_ = QStringLiteral("Orvelle");
   CaptionPart lit_ = CaptionPart::None, pressed_ = CaptionPart::None;
-  QTextBrowser* advert_;
-  QTextBrowser* shuffle_;
-  QNetworkAccessManager* net_;
+  QTextBrowser* advert_ = nullptr;
+  QTextBrowser* shuffle_ = nullptr;
+  QNetworkAccessManager* net_ = nullptr;
 };
 
 }  // namespace orvl::shell

@@ -7,10 +7,13 @@
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextBrowser>
 #include <optional>
 
 #include "app.h"
+#include "main_window.h"
 #include "page_fetch.h"
+#include "table/scene.h"
 
 namespace orvl::shell {
 namespace {
@@ -96,6 +99,38 @@ TEST(PageFetch, APageBeyondTheLimitFailsAndIsCutOff) {
       EXPECT_TRUE(server.closed);  // cut off: an endless page would never end otherwise
     }
   }
+}
+
+// The web panels are made when a page is first loaded or one is shown: a table that never
+// shows one carries neither.
+TEST(WebPanels, AreMadeWhenFirstUsed) {
+  App();
+  table::Scene scene;
+  scene.Add("WebBrowser1", table::Kind::Picture, {100, 50, 82, 80});
+  scene.Add("WebBrowser2", table::Kind::Picture, {10, 10, 185, 35});
+  MainWindow window(scene);
+  window.SceneChanged();
+  window.ShowPanel(WebPanel::Shuffle, false);
+  EXPECT_TRUE(window.findChildren<QTextBrowser*>().isEmpty());
+
+  PageServer server(300, true);
+  window.NavigatePanel(WebPanel::Advert, server.Url().toString());
+  QElapsedTimer clock;
+  clock.start();
+  const auto loaded = [&] {
+    const auto panels = window.findChildren<QTextBrowser*>();
+    return panels.size() == 1 && !panels[0]->toPlainText().isEmpty();
+  };
+  while (!loaded() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(loaded());
+  QTextBrowser* advert = window.findChildren<QTextBrowser*>()[0];
+  EXPECT_TRUE(advert->toPlainText().startsWith(QLatin1String("xxx")));
+  EXPECT_FALSE(advert->isVisible());
+  window.ShowPanel(WebPanel::Advert, true);
+  EXPECT_FALSE(advert->isHidden());
+  EXPECT_EQ(advert->size(), QSize(82, 80));
+  window.ShowPanel(WebPanel::Shuffle, true);
+  EXPECT_EQ(window.findChildren<QTextBrowser*>().size(), 2);
 }
 
 }  // namespace
