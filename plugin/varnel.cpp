@@ -402,7 +402,10 @@ class Plugin final : public Varnel {
     if (design.isEmpty() || design == table->size()) return {};
     const double fit = std::min(static_cast<double>(table->width()) / design.width(),
                                 static_cast<double>(table->height()) / design.height());
-    return {fit, (table->width() - design.width() * fit) / 2, (table->height() - design.height() * fit) / 2};
+    // In whole pixels, as the table itself lands: an odd spare pixel goes to the right or below.
+    const int w = std::min(table->width(), static_cast<int>(std::lround(design.width() * fit)));
+    const int h = std::min(table->height(), static_cast<int>(std::lround(design.height() * fit)));
+    return {fit, static_cast<double>((table->width() - w) / 2), static_cast<double>((table->height() - h) / 2)};
   }
 
   void ShowPortrait(int view, const std::string& face) {

@@ -274,6 +274,7 @@ TEST_F(Plugin, ItemPictureFollowsTheTableWhenTheWindowIsResized) {
       {{2048, 768}, QRect(1000, 126, 48, 48)},   // bars at the sides
       {{1024, 1536}, QRect(488, 510, 48, 48)},   // bars above and below
       {{1536, 1152}, QRect(732, 189, 72, 72)},   // one and a half
+      {{1025, 768}, QRect(488, 126, 48, 48)},    // one spare pixel: the table keeps to the left
       {{1024, 768}, QRect(488, 126, 48, 48)},    // back to the table's size
   };
   for (const auto& c : cases) {
