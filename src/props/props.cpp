@@ -318,23 +318,19 @@ void Props::Poll() {
         r.SettlePending = false;
         OwnChosen = false;
         TakeRewards(info);
-        if (Prop_GameDllState == 2) {
+        if (Prop_GameDllState == 2)
           BoxDraw();
-        } else {
+        else
           RunSettlement();
-          if (Active()) CallOk([&] { plugin->InitShowNext(false); });
-        }
       } else if (++scoreWaitTicks_ >= kScoreWaitTicks) {
         // Never filled: the sheet comes without the rewards.
         ScoreInfoReady = false;
         r.SettlePending = false;
         RunSettlement();
-        if (Active()) CallOk([&] { plugin->InitShowNext(false); });
       }
     } else {
       r.SettlePending = false;
       RunSettlement();
-      if (Active()) CallOk([&] { plugin->InitShowNext(false); });
     }
   }
   if (!r.SettlePending) scoreWaitTicks_ = 0;
@@ -422,7 +418,6 @@ void Props::SettleNow() {
   }
   CloseDisplay();
   RunSettlement();
-  if (Active()) CallOk([&] { plugin->InitShowNext(false); });
 }
 
 void Props::RunSettlement() {
@@ -431,6 +426,7 @@ void Props::RunSettlement() {
     c_.results.SettleDrawn();
   else
     c_.results.Settle();
+  if (Active()) CallOk([&] { plugin->InitShowNext(false); });
 }
 
 // ---- the treasure-box draw -----------------------------------------------------------------
@@ -450,7 +446,6 @@ void Props::BoxDraw() {
     if (hasEntry(s)) first = s;
   if (first < 0) {
     RunSettlement();
-    if (Active()) CallOk([&] { plugin->InitShowNext(false); });
     return;
   }
   const auto showBox = [&](int k, bool enabled) {
@@ -647,7 +642,6 @@ void Props::CountUpDone() {
   if (!sheetOwed_) return;  // it came meanwhile
   RunSettlement();
   if (Active()) {
-    CallOk([&] { plugin->InitShowNext(false); });
     c_.WaitWithEvents(1);
     sc.Hide(Label);
   }

@@ -115,6 +115,7 @@ class Props {
   void StartCountUp();
   std::string CountUpText(bool exact) const;
   void CountUpDone();
+  // The hand's sheet, then the plug-in told that its next show may begin.
   void RunSettlement();
   void TakeRewards(const ScoreInfo& info);
   void StopTimer();
