@@ -288,8 +288,13 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
   pressed_ = CaptionPart::None;
   lit_ = part;
   update(0, 0, width(), 20);
-  if (part == CaptionPart::None || !client) return;
+  if (part == CaptionPart::None) return;
   const bool inside = CaptionAt(e->position().toPoint()) == part;
+  if (part == CaptionPart::Minimise && inside && minimisesItself) {
+    showMinimized();
+    return;
+  }
+  if (!client) return;
   if (part == CaptionPart::Close) {
     client->OnCaption(Client::Caption::CloseReleased);
     if (inside) client->OnCaption(Client::Caption::CloseClicked);

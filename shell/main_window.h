@@ -48,6 +48,10 @@ class MainWindow : public QWidget, public Window {
     if (form < 1 || static_cast<std::size_t>(form) > forms_.size()) return nullptr;
     return forms_[static_cast<std::size_t>(form) - 1];
   }
+  // A window whose client leaves minimising alone (a replay) minimises itself on its caption
+  // button.
+  bool minimisesItself = false;
+
   // The text of the painted caption (a replay shows its file and hand there).
   void SetPaintedCaption(const QString& text) {
     paintedCaption_ = text;

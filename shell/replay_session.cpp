@@ -90,7 +90,8 @@ class NoProps : public PropsLoader {
 };
 
 // The main window as a replay uses it: the client's own caption and minimizing (it left
-// the table in the live match) do not apply.
+// the table in the live match) do not apply; the caption's minimise button minimises the
+// window itself.
 struct ReplayWindow : Window {
   MainWindow* w = nullptr;
   Answer MessageBox(const std::string& t, const std::string& m, Buttons b) override {
@@ -173,6 +174,7 @@ int RunReplay(const ReplayOptions& options) {
   MainWindow main(client.scene);
   window.w = &main;
   main.client = &client;
+  main.minimisesItself = true;
   scheduler.client = &client;
   if (Headless())
     client.diagnostics.sink = [](const std::string& why) {
