@@ -242,7 +242,7 @@ void Spectator::PlaceExposed(int v, std::span<const TileCode> list) {
       Lay(v, image, sprite, {r.x, r.y - 17}, 1);
       continue;
     }
-    // Stored where it is drawn, as the claims of the mirror store their melds.
+    // Stored where it is drawn, as the claims of the watched play store their melds.
     const int slot = p.meldEnd - 2;
     Slot(p, slot) = {SlotState::ChiMeld, list[k], static_cast<std::int16_t>(image)};
     Lay(v, image, sprite, MeldPlace(v, slot), v == 2 ? 0 : v == 3 ? -1 : 1);

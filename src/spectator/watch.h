@@ -1,6 +1,6 @@
 #pragma once
 // The spectator: a running table rebuilt from the server's snapshot (the header, the four
-// players, the tiles of each seat), then its play mirrored from the watched player's side.
+// players, the tiles of each seat), then its play followed from the watched player's side.
 // The watched player's concealed tiles stay face down, and nothing a player sends is sent.
 #include <array>
 #include <cstdint>
@@ -17,7 +17,7 @@ class Client;
 class Spectator {
  public:
   // The whole client: the entry resets the table, seats the players and rebuilds every
-  // hand record, and the mirror drives the play state, the sounds and the boards.
+  // hand record, and the watched play drives the play state, the sounds and the boards.
   explicit Spectator(Client& c) : c_(c) {}
 
   // ---- entry ----
@@ -31,7 +31,7 @@ class Spectator {
   void PlaceIndicator(int image);
   void FillDiscards();
 
-  // ---- the mirror ----
+  // ---- the watched play ----
   void OnSpectatorTiles(int seat, std::span<const TileCode> tiles);  // 1 (12 tiles), 5 (one)
   void OnSpectatorDiscard(int seat, TileCode tile);                  // 2
   void OnSpectatorClaim(int sub, int seat, TileCode t1, TileCode t2, TileCode t3);  // 7

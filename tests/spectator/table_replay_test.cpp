@@ -130,7 +130,7 @@ TEST_F(RealTable, EntryInTheMiddleOfAPlainHandAndTheNextHand) {
   Enter(*table);
   Check(*table, "entry");
   PlayOn(*table);
-  // The next hand is mirrored from its deal.
+  // The next hand is followed from its deal.
   ASSERT_TRUE(table->StartHand());
   PlayOn(*table);
   EXPECT_FALSE(t->Ended());

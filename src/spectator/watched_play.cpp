@@ -1,4 +1,4 @@
-// The play mirrored once the table stands: tiles into the hands, discards straight into
+// The watched play once the table stands: tiles into the hands, discards straight into
 // their areas, claims laid out beside the claimer's hand. The watched player is drawn like
 // the others, from its own side and face down.
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The play mirrored after the entry: tiles into the hands, discards filed at once, claims
+// The watched play after the entry: tiles into the hands, discards filed at once, claims
 // laid out with their announcement, and nothing sent that a player sends.
 #include "spectator/spectator_fixture.h"
 
@@ -8,7 +8,7 @@ namespace {
 // The watched player (seat 4) at the bottom; seat 2 left, seat 1 opposite, seat 8 right.
 // Every seat holds thirteen tiles, the watched ones 1..9 dots and 1..4 bamboo; 9 bamboo is
 // wild; no discards yet.
-class MirrorTest : public SpectatorTest {
+class WatchedPlayTest : public SpectatorTest {
  protected:
   static constexpr int kLeft = 2, kOpposite = 1, kRight = 8, kMine = 4;
 
@@ -32,7 +32,7 @@ class MirrorTest : public SpectatorTest {
   int LastRowImage(int v) { return SlotImage(v, Player(v).handStart + Player(v).sum - 1); }
 };
 
-TEST_F(MirrorTest, ADiscardShowsEnlargedForASecondThenLiesInItsArea) {
+TEST_F(WatchedPlayTest, ADiscardShowsEnlargedForASecondThenLiesInItsArea) {
   const int image = LastRowImage(3);
   const double held = Held();
   Discard(kRight, 0x83);
@@ -48,7 +48,7 @@ TEST_F(MirrorTest, ADiscardShowsEnlargedForASecondThenLiesInItsArea) {
             sc.ZOf(t->view.TileImage(image)));
 }
 
-TEST_F(MirrorTest, TheWatchedPlayersDiscardLeavesItsCodesTheHand) {
+TEST_F(WatchedPlayTest, TheWatchedPlayersDiscardLeavesItsCodesTheHand) {
   Discard(kMine, 0x85);
   const auto& p = Player(0);
   std::vector<int> codes;
@@ -58,7 +58,7 @@ TEST_F(MirrorTest, TheWatchedPlayersDiscardLeavesItsCodesTheHand) {
                                      0x88, 0x89}));
 }
 
-TEST_F(MirrorTest, ADrawStandsInTheRowAndAReplacementOfTheRightSeatOneStepLower) {
+TEST_F(WatchedPlayTest, ADrawStandsInTheRowAndAReplacementOfTheRightSeatOneStepLower) {
   const int front = t->play.WallFront;
   Single(kRight);
   const int slot = Player(3).handStart + 13;
@@ -77,7 +77,7 @@ TEST_F(MirrorTest, ADrawStandsInTheRowAndAReplacementOfTheRightSeatOneStepLower)
   EXPECT_EQ(t->spectator.IndicatorImage, -1);
 }
 
-TEST_F(MirrorTest, ClaimsLayTheirTilesOutFaceUp) {
+TEST_F(WatchedPlayTest, ClaimsLayTheirTilesOutFaceUp) {
   const double s0 = Held();
   Discard(kLeft, 0x45);
   Claim(kOpposite, 8, 0x45, 0x45, 0x45);
@@ -100,7 +100,7 @@ TEST_F(MirrorTest, ClaimsLayTheirTilesOutFaceUp) {
   EXPECT_EQ(RectOf(next), (table::Rect{287, 238, 48, 35}));
 }
 
-TEST_F(MirrorTest, ConcealedGangsShowFacesForTheWatchedPlayerAndBacksForOthers) {
+TEST_F(WatchedPlayTest, ConcealedGangsShowFacesForTheWatchedPlayerAndBacksForOthers) {
   Claim(kMine, 32, 0x81, 0x81, 0x81);
   const auto& me = Player(0);
   EXPECT_EQ(me.sum, 9);
@@ -118,7 +118,7 @@ TEST_F(MirrorTest, ConcealedGangsShowFacesForTheWatchedPlayerAndBacksForOthers) 
   EXPECT_FALSE(t->play.DrawFromHead);
 }
 
-TEST_F(MirrorTest, AWildTileGangOfTheRightSeatGoesToItsSecondColumn) {
+TEST_F(WatchedPlayTest, AWildTileGangOfTheRightSeatGoesToItsSecondColumn) {
   const int image = LastRowImage(3);
   const double held = Held();
   Claim(kRight, 64, 0, 0, 0x29);
@@ -135,7 +135,7 @@ TEST_F(MirrorTest, AWildTileGangOfTheRightSeatGoesToItsSecondColumn) {
   EXPECT_EQ(RectOf(second).y, 560 - 35 + 17 - 18);
 }
 
-TEST_F(MirrorTest, OnlyTheFirstWinColoursTheNames) {
+TEST_F(WatchedPlayTest, OnlyTheFirstWinColoursTheNames) {
   Claim(kOpposite, 128, 0, 0, 0);
   Claim(kRight, 128, 0, 0, 0);
   EXPECT_EQ(t->play.WinnerSeat, 2);
@@ -145,7 +145,7 @@ TEST_F(MirrorTest, OnlyTheFirstWinColoursTheNames) {
         << v;
 }
 
-TEST_F(MirrorTest, ANewHandTakesTheLastBoardDownAndDealsTheWatchedPlayerTwelveBacks) {
+TEST_F(WatchedPlayTest, ANewHandTakesTheLastBoardDownAndDealsTheWatchedPlayerTwelveBacks) {
   t->results.ShowScoreBoard();  // the last hand's sheet
   Feed(FrameOf(4).Seat(kLeft).Values(1, 2, 3, 4));
   EXPECT_FALSE(t->scene.form(t->results.score.form).visible);
@@ -164,7 +164,7 @@ TEST_F(MirrorTest, ANewHandTakesTheLastBoardDownAndDealsTheWatchedPlayerTwelveBa
   EXPECT_EQ(Count("qupai.wav"), 1);
 }
 
-TEST_F(MirrorTest, NothingIsSentThatAPlayerSends) {
+TEST_F(WatchedPlayTest, NothingIsSentThatAPlayerSends) {
   Feed(FrameOf(6).Seat(kMine).Value(0, 0xFF).Byte(100, 5));
   for (int k = 0; k < 5; ++k)
     EXPECT_FALSE(Elem("Operation(" + std::to_string(k) + ")").visible) << k;
@@ -178,7 +178,7 @@ TEST_F(MirrorTest, NothingIsSentThatAPlayerSends) {
 
 // A watcher's camera would cover the watched player's avatar, and the relay links players
 // only: the video stays out of a watcher's hands.
-TEST_F(MirrorTest, AWatcherNeitherStartsItsCameraNorJoinsTheVideo) {
+TEST_F(WatchedPlayTest, AWatcherNeitherStartsItsCameraNorJoinsTheVideo) {
   t.fake.video.cameraResult = 0;
   Feed(FrameOf(4).Seat(kLeft).Values(1, 2, 3, 4));
   Tiles(kMine, {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x21, 0x22, 0x23});
@@ -194,7 +194,7 @@ TEST_F(MirrorTest, AWatcherNeitherStartsItsCameraNorJoinsTheVideo) {
 }
 
 // The watched player leaves by name (21) or among the seats that left (16, value 3 = 1).
-class WatchedLeaves : public MirrorTest, public ::testing::WithParamInterface<bool> {};
+class WatchedLeaves : public WatchedPlayTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(WatchedLeaves, TheWatchEndsWithItsNotice) {
   if (GetParam())
@@ -208,7 +208,7 @@ TEST_P(WatchedLeaves, TheWatchEndsWithItsNotice) {
 
 INSTANTIATE_TEST_SUITE_P(ByNameOrBySeat, WatchedLeaves, ::testing::Bool());
 
-class EarlyPlay : public MirrorTest {
+class EarlyPlay : public WatchedPlayTest {
  protected:
   void SetUp() override {
     SpectatorTest::SetUp();
