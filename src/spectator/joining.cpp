@@ -271,20 +271,22 @@ void Spectator::PlaceConcealed(int v, std::span<const TileCode> list) {
 }
 
 // The left seat's row covers its stacks and the right seat's stacks cover its row.
+void Spectator::Restack(int image, bool front) {
+  const auto e = c_.view.TileImage(image);
+  if (e == table::kNoElem) return;
+  if (front)
+    c_.scene.BringToFront(e);
+  else
+    c_.scene.SendToBack(e);
+}
+
+int Spectator::Stack(int row, int v) const {
+  return c_.play.GreenStacks.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(v));
+}
+
 void Spectator::RestackSides() {
-  auto& sc = c_.scene;
-  auto& stacks = c_.play.GreenStacks;
-  auto z = [&](int image, bool front) {
-    const auto e = c_.view.TileImage(image);
-    if (e == table::kNoElem) return;
-    if (front)
-      sc.BringToFront(e);
-    else
-      sc.SendToBack(e);
-  };
-  auto stack = [&](int row, int v) {
-    return stacks.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(v));
-  };
+  const auto z = [this](int image, bool front) { Restack(image, front); };
+  const auto stack = [this](int row, int v) { return Stack(row, v); };
 
   const auto& left = c_.st.custom[1];
   for (int i = left.handStart; i < left.handStart + left.sum; ++i)

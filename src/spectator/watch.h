@@ -63,6 +63,10 @@ class Spectator {
   void PlaceExposed(int v, std::span<const TileCode> list);
   void PlaceConcealed(int v, std::span<const TileCode> list);
   void RestackSides();
+  // Tile image `image` to the front or the back of the table (no tile there: nothing).
+  void Restack(int image, bool front);
+  // The tile image of set-aside stack `row` of ViewSeat v.
+  int Stack(int row, int v) const;
   // The size of seat v's meld and set-aside tiles.
   void SetMeldSize(int v);
   struct Place {

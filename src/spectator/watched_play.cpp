@@ -390,25 +390,14 @@ void Spectator::SingleGang(int v, TileCode t3) {
     }
   }
   Lay(v, image, table::FaceSprite(v, t3), at, 1);
-  if (z < 0)
-    if (const auto e = view.TileImage(image); e != table::kNoElem) c_.scene.SendToBack(e);
+  if (z < 0) Restack(image, false);
 }
 
 void Spectator::RestackAfterClaim(int v, int sub) {
   auto& sc = c_.scene;
   auto& view = c_.view;
-  auto& stacks = c_.play.GreenStacks;
-  auto z = [&](int image, bool front) {
-    const auto e = view.TileImage(image);
-    if (e == table::kNoElem) return;
-    if (front)
-      sc.BringToFront(e);
-    else
-      sc.SendToBack(e);
-  };
-  auto stack = [&](int row, int seat) {
-    return stacks.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(seat));
-  };
+  const auto z = [this](int image, bool front) { Restack(image, front); };
+  const auto stack = [this](int row, int seat) { return Stack(row, seat); };
   auto row = [&](int seat, bool front) {
     const auto& p = c_.st.custom.at(static_cast<std::size_t>(seat));
     for (int i = p.handStart; i < p.handStart + p.sum; ++i) {
