@@ -119,8 +119,12 @@ void MainWindow::Quit(int code) {
   QApplication::exit(code);
 }
 
+QTextBrowser*& MainWindow::PanelSlot(WebPanel panel) {
+  return panel == WebPanel::Advert ? advert_ : shuffle_;
+}
+
 QTextBrowser* MainWindow::Panel(WebPanel panel) {
-  QTextBrowser*& b = panel == WebPanel::Advert ? advert_ : shuffle_;
+  QTextBrowser*& b = PanelSlot(panel);
   // Made when first loaded or shown: most tables never show one.
   if (!b) {
     b = new QTextBrowser(this);
@@ -134,7 +138,7 @@ QTextBrowser* MainWindow::Panel(WebPanel panel) {
 }
 
 void MainWindow::PlacePanel(WebPanel panel) {
-  QTextBrowser* b = panel == WebPanel::Advert ? advert_ : shuffle_;
+  QTextBrowser* b = PanelSlot(panel);
   if (!b) return;
   const char* name = panel == WebPanel::Advert ? "WebBrowser1" : "WebBrowser2";
   auto id = scene_.Find(name);
@@ -164,7 +168,7 @@ void MainWindow::NavigatePanel(WebPanel panel, const QString& url) {
 }
 
 void MainWindow::ShowPanel(WebPanel panel, bool visible) {
-  if (!visible && !(panel == WebPanel::Advert ? advert_ : shuffle_)) return;
+  if (!visible && !PanelSlot(panel)) return;
   PlacePanel(panel);
   Panel(panel)->setVisible(visible);
 }

@@ -82,7 +82,9 @@ class MainWindow : public QWidget, public Window {
   CaptionPart CaptionAt(QPoint p) const;
   QRect CloseRect() const { return QRect(width() - 21, 2, 16, 16); }
   QRect MinimiseRect() const { return QRect(width() - 39, 2, 16, 16); }
+  // The panel, made on first use; its slot, null until then.
   QTextBrowser* Panel(WebPanel panel);
+  QTextBrowser*& PanelSlot(WebPanel panel);
   void PlacePanel(WebPanel panel);
 
   const table::Scene& scene_;

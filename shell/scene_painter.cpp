@@ -38,13 +38,7 @@ const QPixmap* ScenePainter::Design(const std::string& name) {
   if (it != designs_.end()) return &*it;
   QPixmap pm;
 #ifdef ORVL_HAVE_ART
-  for (int i = 0; i < static_cast<int>(art::Piece::Count_); ++i) {
-    auto piece = static_cast<art::Piece>(i);
-    if (art::PieceName(piece) == key) {
-      pm = QPixmap::fromImage(store_->PieceImage(piece));
-      break;
-    }
-  }
+  pm = QPixmap::fromImage(store_->PieceImage(key));
 #endif
   return &*designs_.insert(key, pm);
 }

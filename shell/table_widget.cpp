@@ -72,10 +72,14 @@ void TableWidget::SetSmallBackground(bool small) {
 }
 
 void TableWidget::PaintScene(QPainter& p) {
-  p.fillRect(QRect(QPoint(0, 0), Design()), QColor(0x1d, 0x5c, 0x3a));
   // The other pictures are made while the background is still being drawn.
   if (painter_.BackgroundPending(small_)) painter_.Prefetch(scene_, 0);
+  // The plain felt colour shows only where the background does not reach: none yet, or the
+  // small one on a table wider than it.
   const QImage& bg = painter_.Background(small_);
+  const QRect table(QPoint(0, 0), Design());
+  if (bg.isNull() || !QRectF(QPointF(0, 0), bg.deviceIndependentSize()).contains(table))
+    p.fillRect(table, QColor(0x1d, 0x5c, 0x3a));
   if (!bg.isNull()) p.drawImage(0, 0, bg);
   painter_.Paint(p, scene_, 0);
 }
