@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "client/client.h"
+#include "folder_entries.h"
 #include "main_window.h"
 #include "sound/sound_module.h"
 
@@ -190,12 +191,8 @@ bool HasSoundOutput(const SoundPlaces& where) {
       std::filesystem::exists(where.runtimeDir.toStdString() + "/pulse/native", ec))
     return true;
   // ALSA names playback devices pcmC<card>D<device>p.
-  for (std::filesystem::directory_iterator it(where.devices.toStdString(), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') return true;
-  }
-  return false;
+  return HasEntry(where.devices.toStdString(),
+                  [](const std::string& name) { return name.rfind("pcmC", 0) == 0 && name.back() == 'p'; });
 }
 
 void QtSound::Play(const std::filesystem::path& wav, bool loop, int volume) {
@@ -232,7 +229,10 @@ void QtSound::StopMusic() {
 }
 
 void QtSound::LoadWhenAnOutputShows() {
-  if (waiting_ && HasSoundOutput()) Load();
+  // Each sound asks; the folders are read again only every few seconds.
+  if (!waiting_ || looked_.elapsed() < 5000) return;
+  looked_.start();
+  if (HasSoundOutput()) Load();
 }
 
 void QtSound::Load() {
@@ -240,6 +240,7 @@ void QtSound::Load() {
   if (!HasSoundOutput()) {
     if (!waiting_) std::fprintf(stderr, "orvl: no sound output: the table is silent until one shows up\n");
     waiting_ = true;
+    looked_.start();
     return;
   }
   waiting_ = false;

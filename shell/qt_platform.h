@@ -154,6 +154,7 @@ class QtSound : public SoundDevice {
   Voice effect_, music_;
   bool tried_ = false;
   bool waiting_ = false;
+  QElapsedTimer looked_;  // since the folders were last read for an output
   // Never unloaded: a sound still loading on Qt's threads would run code that is gone.
   QLibrary module_;
   std::unique_ptr<SoundOutput> output_;

@@ -1,8 +1,6 @@
 #include "qt_video.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -14,6 +12,7 @@
 #include <cstdio>
 
 #include "camera/camera_module.h"
+#include "folder_entries.h"
 #include "../server/relay/relay.h"
 
 namespace orvl::shell {
@@ -373,15 +372,10 @@ void QtVideo::OnMessage(std::uint8_t type, const QByteArray& body) {
 // ---- camera ----
 
 bool HasVideoNode(const QString& devices) {
-  // Plain directory reading: Qt's name filters would bring in its regular expressions.
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(devices.toStdString(), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() > 5 && name.compare(0, 5, "video") == 0 &&
-        std::all_of(name.begin() + 5, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return true;
-  }
-  return false;
+  return HasEntry(devices.toStdString(), [](const std::string& name) {
+    return name.size() > 5 && name.compare(0, 5, "video") == 0 &&
+           std::all_of(name.begin() + 5, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  });
 }
 
 int QtVideo::StartCapture() {
