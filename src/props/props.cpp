@@ -403,9 +403,8 @@ bool Props::SheetHeld() const {
 }
 
 void Props::SettleNow() {
+  if (!SheetHeld()) return;
   auto& r = c_.results;
-  const bool waiting = r.SettlePending && r.SettleDeferred;
-  if (!sheetOwed_ && !waiting) return;
   if (!sheetOwed_) {
     // The rewards are asked for once more; a plug-in that has none gives a sheet without them.
     r.SettlePending = false;
