@@ -55,6 +55,17 @@ Frame BankFrame(int kind, int result, std::uint64_t coins, std::uint64_t savings
   return f;
 }
 
+// An item used from the own seat: a flower on the seat across.
+Frame FlowerOnTheSeatAcross() {
+  Frame f{};
+  f[3] = 45;
+  f[6] = 1;
+  f[8] = 0x01;
+  f[9] = 0x01;
+  f[11] = 4;
+  return f;
+}
+
 class Plugin : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -236,13 +247,7 @@ TEST_F(Plugin, TheTableIsFoundWhileTheBankWindowIsActive) {
   ASSERT_EQ(QApplication::activeWindow(), bank);
   ASSERT_TRUE(plug->SetUserinfo("乙", "pb", 4, 2, false, 1, "", "w3"));
   EXPECT_NE(Portrait(2), nullptr);
-  Frame f{};
-  f[3] = 45;
-  f[6] = 1;     // from the own seat
-  f[8] = 0x01;  // a flower
-  f[9] = 0x01;
-  f[11] = 4;  // on the seat across
-  plug->Rec_MSG(f);
+  plug->Rec_MSG(FlowerOnTheSeatAcross());
   EXPECT_NE(table->findChild<QLabel*>("PropsItemPicture"), nullptr);
   EXPECT_EQ(bank->findChild<QLabel*>("PropsItemPicture"), nullptr);
 }
@@ -253,13 +258,7 @@ TEST_F(Plugin, TheTableIsFoundWhileTheBankWindowIsActive) {
 TEST_F(Plugin, ItemPictureFollowsTheTableWhenTheWindowIsResized) {
   ASSERT_TRUE(plug->SetUserinfo("乙", "pb", 4, 2, false, 1, "", "w3"));
   Items();
-  Frame f{};
-  f[3] = 45;
-  f[6] = 1;     // from the own seat
-  f[8] = 0x01;  // a flower
-  f[9] = 0x01;
-  f[11] = 4;  // on the seat across
-  plug->Rec_MSG(f);
+  plug->Rec_MSG(FlowerOnTheSeatAcross());
   auto* pic = table->findChild<QLabel*>("PropsItemPicture");
   ASSERT_NE(pic, nullptr);
   EXPECT_TRUE(pic->isVisible());

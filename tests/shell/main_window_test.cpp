@@ -21,15 +21,8 @@ TEST(MainWindowCaption, OnlyAReplaysWindowMinimisesItself) {
     SCOPED_TRACE(itself ? "replay" : "live table without a client");
     MainWindow w(scene);
     w.minimisesItself = itself;
-    Geometry g;
-    g.windowW = 1040;
-    g.windowH = 800;
-    g.tableX = 8;
-    g.tableY = 24;
-    g.tableW = 1024;
-    g.tableH = 768;
-    g.frameDrawn = true;
-    w.SetGeometry(g);
+    w.SetGeometry({.windowW = 1040, .windowH = 800, .tableX = 8, .tableY = 24, .tableW = 1024,
+                   .tableH = 768, .frameDrawn = true});
     w.show();
     const QPointF at(w.width() - 31, 10);  // the middle of the button
     const QPointF global = w.mapToGlobal(at);
