@@ -84,6 +84,9 @@ void Props::EnsureElements() {
                      },
                      .enter = [this] { BankHover(); }});
   c_.input.On(c_.view.Pic1, {.move = [this](int, int) { TableHover(); }});
+  // The strip around the bank: leaving the bank onto it never crosses the table.
+  if (c_.view.imgLocation.made())
+    c_.input.On(c_.view.imgLocation, {.move = [this](int, int) { BankNormal(); }});
   for (int v = 0; v < 4; ++v)
     for (auto id : {c_.view.Tou.at(static_cast<std::size_t>(v)), c_.view.PicLocal.at(static_cast<std::size_t>(v))})
       if (id.made()) c_.input.On(id, {.enter = [this, v] { SeatHover(v); }});
@@ -272,9 +275,13 @@ void Props::SeatHover(int view) {
   if (remember) hoverSeat_ = view + 1;
 }
 
-void Props::TableHover() {
+void Props::BankNormal() {
   if (c_.scene[c_.view.Bank].picture != table::kBankNormal)
     c_.view.LoadResourceImage(table::kBankNormal, c_.view.Bank);
+}
+
+void Props::TableHover() {
+  BankNormal();
   hoverNoted_ = false;
   if (hoverSeat_ == 0) return;
   const int seat = hoverSeat_ - 1;

@@ -91,6 +91,8 @@ class Props {
   void BankHover();
   void SeatHover(int view);
   void TableHover();
+  // The bank's own picture again when the pointer lit it.
+  void BankNormal();
 
   // ---- the draw (public for tests) ----
   void BoxDraw();

@@ -105,6 +105,12 @@ TEST_F(Props, LoadingCallsTheMembersInOrder) {
   const auto felt = Elem("Pic1").rect;
   t->OnMouseMove(0, felt.x + felt.w / 2, felt.y + 5);
   EXPECT_EQ(Elem("Bank").picture, table::kBankNormal);
+  // Off the bank onto the location strip around it: out as well.
+  t->OnMouseMove(0, bank.x + 3, bank.y + 3);
+  const auto strip = Elem("imgLocation").rect;
+  ASSERT_EQ(t->scene.HitTest(bank.x + bank.w + 2, strip.y + strip.h - 3), t->scene.Find("imgLocation"));
+  t->OnMouseMove(0, bank.x + bank.w + 2, strip.y + strip.h - 3);
+  EXPECT_EQ(Elem("Bank").picture, table::kBankNormal);
 
   // Received props messages; instruction 46 marks the rewards ready.
   Feed(FrameOf(44));
