@@ -186,7 +186,9 @@ namespace orvl::shell {
 void MainWindow::keyPressEvent(QKeyEvent* e) {
   const int vk = VirtualKey(e->key());
   if (vk && client) {
-    client->OnKeyDown(vk, e->modifiers() & Qt::AltModifier);
+    // A key the table did not take comes here from it while it has the focus.
+    const auto place = table_->hasFocus() ? Input::KeyPlace::Surface : Input::KeyPlace::Window;
+    client->OnKeyDown(vk, e->modifiers() & Qt::AltModifier, place);
     return;
   }
   QWidget::keyPressEvent(e);

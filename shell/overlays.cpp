@@ -151,7 +151,8 @@ bool Overlays::eventFilter(QObject* watched, QEvent* event) {
       if (edit)
         client_->OnTextCaret(table::ElemId(edit->property("orvlElem").toInt()),
                              CaretInChars(*edit));
-      client_->OnKeyDown(vk, ke->modifiers() & Qt::AltModifier);
+      // F1 from the chat line is the window's.
+      client_->OnKeyDown(vk, ke->modifiers() & Qt::AltModifier, Input::KeyPlace::Window);
       // Enter and Escape belong to the table; Backspace still edits the line unless the
       // table already changed it.
       if (vk != kKeyBackspace || (edit && edit->text() != before)) return true;

@@ -430,9 +430,9 @@ void Client::OnListDoubleClick(table::ElemId list, int row) {
   GuardAndRepaint([&] { input.ListDoubleClick(list, row); });
 }
 
-void Client::OnKeyDown(int key, bool alt) {
+void Client::OnKeyDown(int key, bool alt, Input::KeyPlace place) {
   if (Replaying) return;  // a replay only shows what happened
-  GuardAndRepaint([&] { input.KeyDown(key, alt); });
+  GuardAndRepaint([&] { input.KeyDown(key, alt, place); });
 }
 
 void Client::OnTextChanged(table::ElemId box, const std::string& text) {

@@ -70,7 +70,7 @@ class Client {
   void OnDoubleClick(int form, int x, int y);
   void OnListSelect(table::ElemId list, int row);
   void OnListDoubleClick(table::ElemId list, int row);
-  void OnKeyDown(int key, bool alt);
+  void OnKeyDown(int key, bool alt, Input::KeyPlace place = Input::KeyPlace::Surface);
   void OnTextChanged(table::ElemId box, const std::string& text);
   // A text box gained or lost the keyboard focus; where its caret stands (in characters)
   // before a key is handled.

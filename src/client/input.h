@@ -46,7 +46,15 @@ class Input {
   // A row of a list element was selected (by a click on it).
   void ListSelect(table::ElemId list, int row);
   void ListDoubleClick(table::ElemId list, int row);
-  bool KeyDown(int k, bool alt) { return key ? key(k, alt) : false; }
+  // Where a key was pressed: on the table surface while it has the keyboard focus, or on the
+  // window itself (nothing has the focus, or the chat line passed the key on).
+  enum class KeyPlace { Surface, Window };
+  bool KeyDown(int k, bool alt, KeyPlace place = KeyPlace::Surface) {
+    keyPlace_ = place;
+    return key ? key(k, alt) : false;
+  }
+  // The place of the key being handled.
+  KeyPlace keyPlace() const { return keyPlace_; }
   // A key pressing element `id` as a click in its middle would: only while it is visible
   // and enabled; false when nothing took the press.
   bool Press(table::ElemId id, MouseButton b = MouseButton::Left);
@@ -59,6 +67,7 @@ class Input {
   std::unordered_map<table::ElemId, ElementHandlers> handlers_;
   table::ElemId hovered_ = table::kNoElem;
   table::ElemId pressed_ = table::kNoElem;
+  KeyPlace keyPlace_ = KeyPlace::Surface;
 };
 
 // Playing without the mouse. Left and Right move the raised tile along the local hand (raised

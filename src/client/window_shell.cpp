@@ -224,7 +224,11 @@ void WindowShell::F1OnSurface() {
 bool WindowShell::KeyDown(int key, bool alt) {
   if (key == kKeyF1) {
     AltDown = CDown = false;
-    F1OnSurface();
+    // The window's own F1 leaves the turn's clock alone; the table's plays the turn out.
+    if (c_.input.keyPlace() == Input::KeyPlace::Window)
+      HideKey();
+    else
+      F1OnSurface();
     return true;
   }
   if (key > kKeyF1 && key <= kKeyF6) {
@@ -238,21 +242,20 @@ bool WindowShell::KeyDown(int key, bool alt) {
     ToggleExitDialog();
     return true;
   }
-  // Alt, then C: the chat history comes up. Any other key breaks the pair.
+  // Alt and C, in either order: the chat history comes up. Any other key breaks the pair.
   if (key == kKeyAlt) {
     AltDown = true;
-    CDown = false;
+  } else if (key == kKeyC) {
+    CDown = true;
+  } else {
+    AltDown = CDown = false;
     return false;
   }
-  if (key == kKeyC && AltDown) {
-    CDown = true;
-    AltDown = CDown = false;
-    if (showChat) showChat();
-    return true;
-  }
-  AltDown = CDown = false;
   (void)alt;
-  return false;
+  if (!AltDown || !CDown) return false;
+  AltDown = CDown = false;
+  if (showChat) showChat();
+  return true;
 }
 
 void WindowShell::WebPanelLoaded(WebPanel panel) {

@@ -34,6 +34,8 @@ class WindowShell {
   void WindowRestored();
 
   bool KeyDown(int key, bool alt);
+  // F1 on the table: hides the client and plays the turn out (also after too many timeouts).
+  void F1OnSurface();
 
   // The advertisement shows once its page has loaded, and never after a failed one; a
   // panel that fails is hidden.
@@ -59,7 +61,6 @@ class WindowShell {
  private:
   void StartOrContinue();
   void HideKey();
-  void F1OnSurface();
   void ToggleExitDialog();
   void HidePopups(bool includingExit);
   int StartPicture(bool lit) const;

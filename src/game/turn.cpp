@@ -131,7 +131,7 @@ void Play::TurnTimerTick() {
     ++st.TimeoutCount;
     // Too many timeouts in a row: the client hides itself as F1 does.
     if (st.TimeoutLimit > 0 && st.TimeoutCount >= st.TimeoutLimit)
-      c_.windowShell.KeyDown(kKeyF1, false);
+      c_.windowShell.F1OnSurface();
   }
   StopTurnTimer();
   if (st.RobotMode)

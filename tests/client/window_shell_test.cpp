@@ -93,7 +93,7 @@ TEST_F(Shell, EscapeTogglesTheExitDialog) {
   EXPECT_FALSE(t->scene.form(t->frmExit).visible);
 }
 
-TEST_F(Shell, AltThenCOpensTheChatHistory) {
+TEST_F(Shell, AltAndCOpenTheChatHistory) {
   t->OnKeyDown(kKeyAlt, true);
   t->OnKeyDown('C', true);
   EXPECT_EQ(chatShown, 1);
@@ -101,6 +101,37 @@ TEST_F(Shell, AltThenCOpensTheChatHistory) {
   t->OnKeyDown('X', false);
   t->OnKeyDown('C', false);
   EXPECT_EQ(chatShown, 1);
+  // C first, then Alt: each key sets its own flag, and the pair is complete.
+  t->OnKeyDown(kKeyEscape, false);
+  t->OnKeyDown('C', false);
+  t->OnKeyDown(kKeyAlt, true);
+  EXPECT_EQ(chatShown, 2);
+  // The pair was used up: Alt alone again opens nothing.
+  t->OnKeyDown(kKeyAlt, true);
+  EXPECT_EQ(chatShown, 2);
+}
+
+// F1 on the window (nothing has the keyboard, or the chat line has it) hides the client but
+// leaves the turn's clock alone; F1 on the table also plays the turn out.
+TEST_F(Shell, F1OnTheWindowAndOnTheTable) {
+  for (auto place : {Input::KeyPlace::Window, Input::KeyPlace::Surface}) {
+    SCOPED_TRACE(place == Input::KeyPlace::Window ? "window" : "table");
+    const bool table = place == Input::KeyPlace::Surface;
+    t->st.Hidden = false;
+    t->st.TurnSeconds = 15;
+    t.fake.window.minimized = false;
+    t.fake.lobby.minimizes.clear();
+    t->scene.form(t->chat.frmPhrase).visible = true;
+    t->scene.form(t->sound.frmSetting).visible = true;
+    t->OnKeyDown(kKeyF1, false, place);
+    EXPECT_TRUE(t->st.Hidden);
+    EXPECT_TRUE(t.fake.window.minimized);
+    EXPECT_FALSE(t.fake.lobby.minimizes.empty());
+    // Each hides its own set of small windows.
+    EXPECT_EQ(t->scene.form(t->chat.frmPhrase).visible, table);
+    EXPECT_EQ(t->scene.form(t->sound.frmSetting).visible, !table);
+    EXPECT_EQ(t->st.TurnSeconds, table ? 0 : 15);
+  }
 }
 
 TEST_F(Shell, F1HidesAndRestoringEndsIt) {
