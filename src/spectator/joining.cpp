@@ -245,7 +245,7 @@ void Spectator::PlaceExposed(int v, std::span<const TileCode> list) {
     // Stored where it is drawn, as the claims of the watched play store their melds.
     const int slot = p.meldEnd - 2;
     Slot(p, slot) = {SlotState::ChiMeld, list[k], static_cast<std::int16_t>(image)};
-    Lay(v, image, sprite, MeldPlace(v, slot), v == 2 ? 0 : v == 3 ? -1 : 1);
+    Lay(v, image, sprite, EntryMeldPlace(v, slot), v == 2 ? 0 : v == 3 ? -1 : 1);
     ++p.meldEnd;
   }
   const int end = p.meldEnd - 2;
@@ -265,8 +265,7 @@ void Spectator::PlaceConcealed(int v, std::span<const TileCode> list) {
     const int n = p.handStart + p.sum - 1;
     const int image = NextImage();
     Slot(p, n) = {SlotState::Concealed, t, static_cast<std::int16_t>(image)};
-    const auto r = view.HandTileRect(v, n);
-    Lay(v, image, v == 0 ? kWatchedBack : 36 * v + 7, {r.x, r.y}, v == 3 ? -1 : 1);
+    Lay(v, image, v == 0 ? kWatchedBack : 36 * v + 7, EntryHandPlace(v, n), v == 3 ? -1 : 1);
   }
 }
 
@@ -370,6 +369,29 @@ Spectator::Place Spectator::MeldPlace(int v, int n) const {
   }
   // The watched player's melds lie in its row's line, a little narrower than its tiles.
   return {table::Round(p.handX + (c_.view.TileW[0] - 2 * c_.view.s()) * n), p.handY};
+}
+
+Spectator::Place Spectator::EntryMeldPlace(int v, int n) const {
+  const auto& p = c_.st.custom.at(static_cast<std::size_t>(v));
+  const int h = c_.view.TileH.at(static_cast<std::size_t>(v));
+  switch (v) {
+    case 1: return {p.handX - 5 * n, p.handY + (h - 17) * n};
+    case 3: return {p.handX - 5 * n - 10, p.handY - (h - 17) * n};
+    default: return MeldPlace(v, n);
+  }
+}
+
+Spectator::Place Spectator::EntryHandPlace(int v, int n) const {
+  const auto& p = c_.st.custom.at(static_cast<std::size_t>(v));
+  const int w = c_.view.TileW.at(static_cast<std::size_t>(v));
+  switch (v) {
+    case 1: return {p.handX - 5 * n, table::Round(p.handY + w * n / 2.0)};
+    case 3: return {p.handX - 5 * (n + 1), table::Round(p.handY - w * (n + 1) / 2.0)};
+    default: {
+      const auto r = c_.view.HandTileRect(v, n);
+      return {r.x, r.y};
+    }
+  }
 }
 
 // An image with a picture in seat v's current tile size: z 1 in front, -1 behind, 0 kept.

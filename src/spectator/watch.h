@@ -74,6 +74,10 @@ class Spectator {
   };
   // Where meld slot n of seat v lies, in the seat's current tile size.
   Place MeldPlace(int v, int n) const;
+  // Where the entry lays meld slot n and concealed slot n of seat v: its side seats step
+  // by 5, 10 and 17 whole pixels at either table scale.
+  Place EntryMeldPlace(int v, int n) const;
+  Place EntryHandPlace(int v, int n) const;
   void Lay(int v, int image, int sprite, Place at, int z);
   // Claims.
   void Announce(int v, int sub, TileCode t3);

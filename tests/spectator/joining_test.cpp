@@ -132,6 +132,49 @@ TEST_F(SnapshotTest, TheWatchedTilesStayFaceDownWithTheirCodes) {
   EXPECT_EQ(CodeAt(p, p.handStart + 13), 0x25);
 }
 
+// On a small screen the side seats of the entry still step by whole 5, 10 and 17 pixels
+// along their melds and rows, while the tile sizes follow the table's scale.
+class SmallSnapshotTest : public SnapshotTest {
+ protected:
+  void SetUp() override {
+    t.fake.system.width = 800;
+    t.fake.system.height = 600;
+    SnapshotTest::SetUp();
+  }
+};
+
+TEST_F(SmallSnapshotTest, SideSeatsStepByWholePixels) {
+  ASSERT_EQ(t->TableScale, 0.78125);
+  for (const int seat : {2, 8}) {  // left, right
+    const int v = seat == 2 ? 1 : 3;
+    SCOPED_TRACE(v);
+    auto entries = Exposed({0x11, 0x11, 0x11});
+    for (const auto& c : Concealed(4)) entries.push_back(c);
+    Snapshot(seat, {entries, 0}, 80, 135);
+    const auto& p = Player(v);
+    ASSERT_EQ(p.handStart, 7);
+    const int meldH = table::Round(35 * 0.78125), handW = table::Round(35 * 0.78125);
+    for (int n = 2; n <= 4; ++n) {
+      const auto r = RectOf(SlotImage(v, n));
+      EXPECT_EQ(r.h, meldH);
+      if (v == 1)
+        EXPECT_EQ((std::pair{r.x, r.y}), (std::pair{p.handX - 5 * n, p.handY + (meldH - 17) * n})) << n;
+      else
+        EXPECT_EQ((std::pair{r.x, r.y}), (std::pair{p.handX - 5 * n - 10, p.handY - (meldH - 17) * n})) << n;
+    }
+    for (int n = 7; n < 11; ++n) {
+      const auto r = RectOf(SlotImage(v, n));
+      EXPECT_EQ(r.w, handW);
+      if (v == 1)
+        EXPECT_EQ((std::pair{r.x, r.y}), (std::pair{p.handX - 5 * n, table::Round(p.handY + handW * n / 2.0)})) << n;
+      else
+        EXPECT_EQ((std::pair{r.x, r.y}),
+                  (std::pair{p.handX - 5 * (n + 1), table::Round(p.handY - handW * (n + 1) / 2.0)}))
+            << n;
+    }
+  }
+}
+
 // The whole entry with the wall's back end after no, two and five replacement draws: the
 // tiles out of the wall take exactly the images the draws took, the wall keeps the others.
 struct WallCase {
