@@ -20,7 +20,8 @@ using HuItems = std::array<int, kHuItems>;
 
 // Colours of the boards as the scene keeps them (0xRRGGBB).
 inline constexpr std::uint32_t kBoardBlack = 0x000000, kBoardRed = 0xFF0000,
-                               kBoardMagenta = 0xFF00FF, kBoardBlue = 0x0000FF;
+                               kBoardMagenta = 0xFF00FF, kBoardBlue = 0x0000FF,
+                               kBoardGreen = 0x00FF00;
 
 // Text helpers of the sheet, public so that their rules can be checked on their own.
 namespace sheet {
@@ -53,7 +54,8 @@ class Results {
   void Settle();
   // The drawn-hand sheet after a props display.
   void SettleDrawn();
-  // The colours of the Score window when a win is announced (winner -1: nobody yet).
+  // The colours of the Score window when a win is announced (winner -1: nobody yet); the
+  // sheet puts them back, since a board shown meanwhile may have changed them.
   void WinColours(int winner);
   // The table reset between hands: frame counts, settlement marks and amounts back to 0.
   void ResetHand();

@@ -96,12 +96,22 @@ void Results::Defer(bool drawn) {
 
 void Results::WinColours(int winner) {
   auto& sc = c_.scene;
+  const bool won = winner >= 0 && winner < 4;
+  if (c_.st.IsSpectator && won) {
+    // A watcher has no seat of its own to mark: the winner's name red among green ones.
+    for (int k = 0; k < 4; ++k) {
+      sc[score.ID.at(static_cast<std::size_t>(k))].foreColor = k == winner ? kBoardRed : kBoardGreen;
+      sc[score.State.at(static_cast<std::size_t>(k))].foreColor = kBoardBlack;
+    }
+    sc.MarkDirty();
+    return;
+  }
   for (int k = 0; k < 4; ++k) {
     sc[score.ID.at(static_cast<std::size_t>(k))].foreColor = kBoardRed;
     sc[score.State.at(static_cast<std::size_t>(k))].foreColor = kBoardBlack;
   }
   sc[score.ID[0]].foreColor = sc[score.State[0]].foreColor = kBoardMagenta;
-  if (winner >= 0 && winner < 4) {
+  if (won) {
     const auto w = static_cast<std::size_t>(winner);
     sc[score.ID.at(w)].foreColor = sc[score.State.at(w)].foreColor = kBoardBlue;
   }

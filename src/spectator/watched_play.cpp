@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kWallImages = 136;
 constexpr int kWatchedBack = 7;
-constexpr std::uint32_t kGreen = 0x00FF00, kRed = 0xFF0000;
 enum Sub {
   kChi = 4,
   kPeng = 8,
@@ -142,10 +141,7 @@ void Spectator::OnSpectatorClaim(int sub, int seat, TileCode t1, TileCode t2, Ti
     case kHu: {
       auto& play = c_.play;
       if (play.WinnerSeat >= 0) break;
-      auto& sc = c_.scene;
-      for (table::ElemId id : c_.results.score.ID) sc[id].foreColor = kGreen;
-      sc[c_.results.score.ID.at(static_cast<std::size_t>(v))].foreColor = kRed;
-      sc.MarkDirty();
+      c_.results.WinColours(v);
       play.WinnerSeat = v;
       break;
     }

@@ -135,14 +135,23 @@ TEST_F(WatchedPlayTest, AWildTileGangOfTheRightSeatGoesToItsSecondColumn) {
   EXPECT_EQ(RectOf(second).y, 560 - 35 + 17 - 18);
 }
 
+// The names keep the watcher's colours through the sheet that follows.
 TEST_F(WatchedPlayTest, OnlyTheFirstWinColoursTheNames) {
   Claim(kOpposite, 128, 0, 0, 0);
   Claim(kRight, 128, 0, 0, 0);
   EXPECT_EQ(t->play.WinnerSeat, 2);
   const auto& ids = t->results.score.ID;
-  for (int v = 0; v < 4; ++v)
-    EXPECT_EQ(t->scene[ids[static_cast<std::size_t>(v)]].foreColor, v == 2 ? 0xFF0000u : 0x00FF00u)
-        << v;
+  auto expectColours = [&] {
+    for (int v = 0; v < 4; ++v)
+      EXPECT_EQ(t->scene[ids[static_cast<std::size_t>(v)]].foreColor, v == 2 ? 0xFF0000u : 0x00FF00u)
+          << v;
+  };
+  expectColours();
+  for (int seat : {kMine, kLeft, kOpposite, kRight})
+    Feed(FrameOf(9).Seat(seat).Value(1, seat == kOpposite ? 1 : 0).LE(16, 8, seat == kOpposite ? 30 : 10));
+  for (int seat : {kMine, kLeft, kOpposite, kRight}) Feed(FrameOf(17).Seat(seat));
+  ASSERT_TRUE(t->scene.form(t->results.score.form).visible);
+  expectColours();
 }
 
 TEST_F(WatchedPlayTest, ANewHandTakesTheLastBoardDownAndDealsTheWatchedPlayerTwelveBacks) {
