@@ -175,7 +175,7 @@ void FormWindow::paintEvent(QPaintEvent*) {
 
 void FormWindow::mousePressEvent(QMouseEvent* e) {
   const QPoint pt = ToForm(e->position());
-  if (scene_.HitTest(pt.x(), pt.y(), form_) == table::kNoElem && e->button() == Qt::LeftButton) {
+  if (e->button() == Qt::LeftButton && scene_.DragsForm(pt.x(), pt.y(), form_)) {
     dragging_ = true;
     dragFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
     return;

@@ -100,6 +100,9 @@ void Results::CreateForms() {
     hero.sumScore[kk] =
         label(Indexed("frmHero", "sumScore", k), hero.form, {x, 408, 124, 20}, "", kBoardRed);
   }
+  // Its words and faces move it like its background; the lists and the close image do not.
+  for (ElemId id : {hero.caption, hero.totalCaption}) sc[id].dragsForm = true;
+  for (std::size_t k = 0; k < 4; ++k) sc[hero.Tou[k]].dragsForm = sc[hero.ID[k]].dragsForm = true;
   hero.close = sc.Add("frmHero.imgClose", Kind::Image, {kHeroW - 30, 6, 24, 24}, hero.form);
   CloseImage(hero.close, hero.form);
 

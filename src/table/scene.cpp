@@ -111,6 +111,12 @@ ElemId Scene::HitTest(int x, int y, int form) const {
   return kNoElem;
 }
 
+bool Scene::DragsForm(int x, int y, int form) const {
+  if (form <= 0) return false;
+  const ElemId id = HitTest(x, y, form);
+  return id == kNoElem || (*this)[id].dragsForm;
+}
+
 std::string Scene::Dump() const {
   std::ostringstream out;
   for (std::size_t i = 1; i < forms_.size(); ++i) {

@@ -63,6 +63,7 @@ struct Element {
   int selected = -1;
   int maxLength = 0;  // text boxes: most characters a person may type, 0 = no limit
   std::string keyPlate;  // the key that presses it, drawn on a small plate in its corner
+  bool dragsForm = false;  // a press on it moves its small window, as one on the background does
 };
 
 struct Form {
@@ -115,6 +116,9 @@ class Scene {
 
   // Topmost visible element of the form under the point, or kNoElem.
   ElemId HitTest(int x, int y, int form = 0) const;
+  // Whether a left press at the point starts moving the small window `form`: on its
+  // background or on an element that drags it.
+  bool DragsForm(int x, int y, int form) const;
 
   // One line per element in z order: name, rectangle, visibility, picture, z, caption/lines.
   std::string Dump() const;

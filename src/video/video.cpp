@@ -204,6 +204,7 @@ void Video::Layout() {
     sc.form(frmVideo[ii]).opacity = 255;
     windowBack[ii] = sc.Add("VideoBack(" + std::to_string(i) + ")", Kind::Image, {}, frmVideo[ii]);
     sc[windowBack[ii]].stretch = true;
+    sc[windowBack[ii]].dragsForm = true;  // it covers the whole window
     const char* designs[3] = {"video_close", "video_enlarge", "video_shrink"};
     const char* tips[3] = {"", "放大", "缩小"};
     for (int k = 0; k < 3; ++k) {
@@ -493,7 +494,9 @@ void Video::OnRedrawTimer() {
     if (!redrawDue_.at(ii)) continue;
     redrawDue_.at(ii) = false;
     if (!c_.scene[c_.view.PicLocal.at(ii)].visible || LastFrame.at(ii).empty()) continue;
-    c_.BestEffort([&] { c_.ports.video.View(View(i)).ShowFrame(LastFrame.at(ii)); });
+    // Twice, so that a view that missed the first drawing still shows the picture.
+    for (int k = 0; k < 2; ++k)
+      c_.BestEffort([&] { c_.ports.video.View(View(i)).ShowFrame(LastFrame.at(ii)); });
   }
 }
 

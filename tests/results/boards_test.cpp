@@ -79,6 +79,24 @@ TEST_F(Boards, ScoreButtonShowsTheLastHandWithAResult) {
   EXPECT_FALSE(HeroForm().visible);
 }
 
+// The Hero window moves by its background, captions, names and avatars; a press on a list
+// or on the close image is theirs.
+TEST_F(Boards, HeroWindowDragsByItsWordsAndFaces) {
+  const int form = t->results.hero.form;
+  auto drags = [&](const std::string& name) {
+    const auto r = Elem(name).rect;
+    return t->scene.DragsForm(r.x + r.w / 2, r.y + r.h / 2, form);
+  };
+  EXPECT_TRUE(t->scene.DragsForm(640, 440, form));  // the background
+  for (const char* name : {"frmHero.lblDetail", "frmHero.lblTotal", "frmHero.ID(0)", "frmHero.ID(3)",
+                           "frmHero.Tou(1)", "frmHero.Tou(2)"})
+    EXPECT_TRUE(drags(name)) << name;
+  for (const char* name : {"frmHero.Num", "frmHero.Grade(0)", "frmHero.imgClose"}) EXPECT_FALSE(drags(name)) << name;
+  // The Score window's lists and names are its own.
+  const auto id = Elem("frmScore.ID(0)").rect;
+  EXPECT_FALSE(t->scene.DragsForm(id.x + 1, id.y + 1, t->results.score.form));
+}
+
 TEST_F(Boards, InformationWindowForASeat) {
   auto& u = t->st.userinfo[2];
   u.sex = 1;

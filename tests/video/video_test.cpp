@@ -154,6 +154,9 @@ TEST_F(VideoTest, TheFirstFrameShowsTheSeatsPictureAndToolbar) {
   EXPECT_TRUE(Visible("ImgKuang(2)"));
   EXPECT_TRUE(Visible("PicLocal(2)"));
   EXPECT_TRUE(fv().views[1].place.visible);
+  // 30 ms later the redraw shows the last frame again, twice.
+  t.fake.scheduler.Advance(0.031);
+  EXPECT_EQ(fv().views[1].shown, (std::vector<VideoBytes>(3, Bmp(5))));
   Data(2, 6);
   EXPECT_EQ(fv().views[1].shown.back(), Bmp(6));
   EXPECT_EQ(video().FramesShown[2], 2);
@@ -244,6 +247,10 @@ TEST_F(VideoTest, EnlargedWindowsTakeThreeSizesAndCloseWhenMinimised) {
   EXPECT_TRUE(form.visible);
   EXPECT_EQ(form.rect.w, 276);
   EXPECT_EQ(form.rect.h, 215);
+  // Its background drags it; its icons do not.
+  EXPECT_TRUE(t->scene.DragsForm(4, form.rect.h - 4, video().frmVideo[2]));
+  const auto icon = Elem("VideoWindowIcon(2,0)").rect;
+  EXPECT_FALSE(t->scene.DragsForm(icon.x + 2, icon.y + 2, video().frmVideo[2]));
   t.fake.scheduler.Advance(0.1);
   EXPECT_EQ(fv().views[5].shown.back(), Bmp(8)) << "the last frame shows 100 ms later";
   struct Step {
