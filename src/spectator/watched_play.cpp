@@ -95,8 +95,11 @@ void Spectator::OnSpectatorDiscard(int seat, TileCode tile) {
   const int v = st.ViewSeat(seat);
   if (v < 0 || v > 3) throw std::out_of_range("discarding seat");
   play.CurrentDiscard = tile;
-  if (!IsValidTile(tile)) return;  // nothing was discarded
-  c_.BestEffort([&] { c_.sound.PlayVoice(v, VoiceDigits(tile) + ".wav"); });
+  if (tile == 0) return;  // nothing was discarded
+  // A code that names no tile still takes a tile from the hand, so that the seat keeps the
+  // server's count; its face is unknown, so it lies face down.
+  const bool known = IsValidTile(tile);
+  if (known) c_.BestEffort([&] { c_.sound.PlayVoice(v, VoiceDigits(tile) + ".wav"); });
 
   int image = -1;
   std::vector<TileCode> keep;
@@ -107,7 +110,7 @@ void Spectator::OnSpectatorDiscard(int seat, TileCode tile) {
     if (v == 0) keep = WatchedRowWithout({tile});
     image = Slot(p, p.handStart + p.sum - 1).image;
     play.CurrentDiscardImage = image;
-    c_.view.SetTileSprite(image, table::FaceSprite(v, tile));
+    c_.view.SetTileSprite(image, known ? table::FaceSprite(v, tile) : 36 * v + 8);
   });
   if (image < 0) return;
   c_.BestEffort([&] { c_.view.SpectatorDiscard(v, image, EnlargeDiscards); });

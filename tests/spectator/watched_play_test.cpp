@@ -48,6 +48,25 @@ TEST_F(WatchedPlayTest, ADiscardShowsEnlargedForASecondThenLiesInItsArea) {
             sc.ZOf(t->view.TileImage(image)));
 }
 
+// A code that names no tile still takes a tile out of the hand, face down, so the seat's
+// count stays the server's; tile 0 takes nothing.
+TEST_F(WatchedPlayTest, ADiscardOfAnUnknownCodeStillLeavesTheHand) {
+  for (const int code : {0x3F, 0x0A, 0xFF}) {
+    SCOPED_TRACE(code);
+    const int image = LastRowImage(3), before = Player(3).sum;
+    Discard(kRight, code);
+    EXPECT_EQ(Player(3).sum, before - 1);
+    EXPECT_EQ(t->play.CurrentDiscardImage, image);
+    EXPECT_EQ(Sprite(image), 108 + 8);  // lying back, as the entry's unknown discards
+    EXPECT_EQ(RectOf(image).w, 48);     // in the right seat's discard size
+    EXPECT_EQ(t->play.LastDiscarder, 3);
+  }
+  const int sum = Player(3).sum;
+  Discard(kRight, 0);
+  EXPECT_EQ(Player(3).sum, sum);
+  EXPECT_EQ(t->play.CurrentDiscard, 0);
+}
+
 TEST_F(WatchedPlayTest, TheWatchedPlayersDiscardLeavesItsCodesTheHand) {
   Discard(kMine, 0x85);
   const auto& p = Player(0);
