@@ -62,6 +62,8 @@ constexpr PropsPoint kSeatPoints[4] = {{512, 560}, {830, 330}, {512, 150}, {195,
 // hides its own and the plug-in draws the portrait there.
 constexpr int kPortraitBoxes[4][4] = {{10, 668, 85, 90}, {7, 15, 70, 62}, {350, 15, 70, 62}, {693, 15, 70, 62}};
 constexpr double kSmallTable = 0.78125;
+// The middle of the top of the table's bank button (1024 x 768): the bank window opens above it.
+constexpr PropsPoint kBankAnchor = {726, 654};
 
 QString FolderOfThisLibrary() {
   Dl_info info{};
@@ -193,10 +195,7 @@ class Plugin final : public Varnel {
   }
 
   bool ShowQmVideo(int, bool, int) override { return false; }
-  void FixBuffPos() override {
-    if (bank_ && bank_->isVisible()) PlaceBank();
-    PlaceOnTable();
-  }
+  void FixBuffPos() override { PlaceOnTable(); }
   void UpdataMyProp(bool stay) override {
     if (!stay && bank_) bank_->hide();
   }
@@ -289,12 +288,23 @@ class Plugin final : public Varnel {
     bank_->transfer = [this](std::int64_t toSavings) { Transfer(toSavings); };
   }
 
+  // The bank opens over its button on the table: its lower edge at a point of the table's own
+  // pixels, through the table's scale and the window's letterbox, and kept on the table.
   void PlaceBank() {
     bank_->adjustSize();
-    if (QWidget* main = bank_->parentWidget()) {
-      const QPoint centre = main->mapToGlobal(main->rect().center());
-      bank_->move(centre - QPoint(bank_->width() / 2, bank_->height() / 2));
-    }
+    QWidget* table = TableWidget();
+    if (!table) return;
+    FollowTable(table);
+    const double s = scale_ == 1.0 ? 1.0 : kSmallTable;
+    const TableFit f = FitOf(table);
+    const auto at = [&](int v, double origin) { return static_cast<int>(std::lround(origin + std::lround(v * s) * f.scale)); };
+    const QPoint anchor = table->mapToGlobal(QPoint(at(kBankAnchor.x, f.left), at(kBankAnchor.y, f.top)));
+    const QRect area(table->mapToGlobal(QPoint(0, 0)), table->size());
+    const int x = std::clamp(anchor.x() - bank_->width() / 2, area.left(),
+                             std::max(area.left(), area.left() + area.width() - bank_->width()));
+    const int y = std::clamp(anchor.y() - bank_->height(), area.top(),
+                             std::max(area.top(), area.top() + area.height() - bank_->height()));
+    bank_->move(x, y);
   }
 
   void OnBank(const Frame& f) {
@@ -387,6 +397,7 @@ class Plugin final : public Varnel {
   }
 
   void PlaceOnTable() {
+    if (bank_ && bank_->isVisible()) PlaceBank();
     for (const auto& [view, pic] : portraits_)
       if (pic) PlacePortrait(view, pic);
     for (const auto& [pic, at] : pictures_)

@@ -252,6 +252,28 @@ TEST_F(Plugin, TheTableIsFoundWhileTheBankWindowIsActive) {
   EXPECT_EQ(bank->findChild<QLabel*>("PropsItemPicture"), nullptr);
 }
 
+// The bank opens above the table's bank button, in the table's own pixels wherever the table
+// sits in its window, and keeps there when the window changes size.
+TEST_F(Plugin, BankOpensOverItsButtonOnTheTable) {
+  window->move(100, 50);
+  window->resize(1040, 796);
+  table->setGeometry(8, 20, 1024, 768);
+  plug->setbankstate(0);
+  auto expectAbove = [&](int x, int y) {
+    const QPoint want = table->mapToGlobal(QPoint(x, y)) - QPoint(bank->width() / 2, bank->height());
+    EXPECT_EQ(bank->pos(), want);
+  };
+  expectAbove(726, 654);
+  // Bars at the sides: the table's pixels move right by half the spare width.
+  window->resize(2064, 796);
+  table->setGeometry(8, 20, 2048, 768);
+  expectAbove(512 + 726, 654);
+  // Twice the table: twice the distances.
+  window->resize(2064, 1564);
+  table->setGeometry(8, 20, 2048, 1536);
+  expectAbove(2 * 726, 2 * 654);
+}
+
 // An item used on a seat shows its picture on the table at the target seat; it keeps to the
 // table's pixels through the window's letterbox as the window is resized, with no call from
 // the client.
