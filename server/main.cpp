@@ -133,6 +133,9 @@ int main(int argc, char** argv) {
                "One line on standard error for refused logins and dropped links")->group(net);
 
   number("--robots", o.robots, 0, 3, "Robot seats per table: a table opens when 4 - N players wait", tables);
+  number("--fill-seconds", o.fillSeconds, 0, 3600,
+         "Robots take the empty seats once the first waiting player has waited S seconds; 0: never",
+         tables)->type_name("S");
   number("--robot-tables", o.robotTables, 0, 10000,
          "Tables of four robots opened at start, for spectators and load", tables);
   number("--turn-seconds", rules.turnSeconds, 1, 15, "Seconds of a turn or claim decision", tables)

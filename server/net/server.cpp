@@ -271,6 +271,7 @@ class Connection : public Peer, public Server::Pipe, public std::enable_shared_f
   }
 
   State state_ = State::Login;
+  std::int64_t waitingSince_ = 0;  // on the tables' clock, since it waits for a table
   Account* account_ = nullptr;
   Room* room_ = nullptr;
   bool closed_ = false;
@@ -668,6 +669,7 @@ void Server::Impl::Admit(const std::shared_ptr<Connection>& c, const LoginReques
     // The coins the store kept win over the accounts file's.
     if (o.room.store) a->coins = o.room.store->Coins(a->name, a->coins);
     c->state_ = Connection::State::Lobby;
+    c->waitingSince_ = TableNow();
     lobby_.push_back(c.get());
     Match();
   }
@@ -675,10 +677,15 @@ void Server::Impl::Admit(const std::shared_ptr<Connection>& c, const LoginReques
 
 void Server::Impl::Match() {
   const std::size_t need = static_cast<std::size_t>(4 - opt_.robots);
-  while (!stopping_ && lobby_.size() >= need) {
+  // Robots take the seats nobody came for once the first player has waited long enough.
+  auto filled = [&] {
+    return opt_.fillSeconds > 0 && !lobby_.empty() &&
+           TableNow() - lobby_.front()->waitingSince_ >= 1000LL * opt_.fillSeconds;
+  };
+  while (!stopping_ && (lobby_.size() >= need || filled())) {
     std::vector<Member> members;
     std::vector<Connection*> taken;
-    for (std::size_t i = 0; i < need; ++i) {
+    for (std::size_t i = 0, n = std::min<std::size_t>(need, lobby_.size()); i < n; ++i) {
       Connection* c = lobby_.front();
       lobby_.pop_front();
       members.push_back({c, c->account_});
@@ -747,6 +754,7 @@ void Server::Impl::Step() {
   deferred_.erase(due, deferred_.end());
   for (auto& d : ready)
     if (auto c = d.link.lock(); c && !c->closed_) OnLogin(c, d.req);
+  if (opt_.fillSeconds > 0) Match();
   for (auto& r : rooms_) r->Tick(tableNow);
   rooms_.remove_if([](const std::unique_ptr<Room>& r) { return r->Closed(); });
   for (auto& c : std::vector<std::shared_ptr<Connection>>(conns_.begin(), conns_.end())) c->Check(now);

@@ -24,6 +24,9 @@ struct ServerOptions {
   int port = 0;                // 0: any free port (see Port())
   int robots = 3;              // robot seats per table, 0..3
   int robotTables = 0;         // tables of four robots opened at start (spectators may watch)
+  // A table opens with robots in the seats still empty once its first player has waited
+  // this many seconds (on the tables' clock); 0: only when 4 - robots players wait.
+  int fillSeconds = 0;
   RoomOptions room;
   int timeoutLimit = 0;        // told to clients in the login reply
   std::string adText;          // advertisement address in the login reply (the client opens it)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/data_folder.h"
+#include "platform/exit_codes.h"
 #include "wire/gbk.h"
 
 namespace orvl {
@@ -53,12 +54,14 @@ void Client::WireLink() {
     NotifyLobby(22);
     if (sent) st.AwaitingLogin = true;
     props.LinkState(true);
+    LoginRunDone(sent);
   };
   h.lost = [this] { LinkLost(); };
   h.holdBack = [this](const wire::Frame& f) { return props.HoldBack(f, st.InHand); };
   h.proxyDone = [this](const char* failure) {
     if (failure) {
       ports.window.MessageBox("提示", failure);
+      ProxyRefused(failure);
       return;
     }
     NotifyLobby(771);
@@ -296,7 +299,7 @@ void Client::Start(std::string_view commandLine, const LaunchParams* preset) {
     }
     if (!ports.system.AcquireInstanceLock(dataFolder)) {
       ports.window.MessageBox("警告", "Orvelle游戏已经运行！");
-      EndProgram(1);
+      EndProgram(exit_code::kAlreadyRunning);
     }
     st.TurnSeconds = 8;
     st.RobotMode = false;

@@ -235,7 +235,12 @@ class Client {
   void WireReconnection();
   // One reconnection attempt.
   void StartReconnect();
+  // A refused proxy handshake; ends the program unless a reconnection goes on.
+  void ProxyRefused(const char* failure);
+  // After each login run: a first login that finds no server is given up after a while.
+  void LoginRunDone(bool sent);
   bool proxyConnecting_ = false;
+  int unsentLoginRuns_ = 0;
   // Where the receive ring stood when a lost link last waited on it, and for how many ticks.
   std::size_t lostAtRead_ = static_cast<std::size_t>(-1);
   int lostWaits_ = 0;

@@ -3,12 +3,18 @@
 #include "client/client.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "platform/exit_codes.h"
 
 namespace orvl {
 
 namespace {
 // A proxy that cannot be reached within this is taken as one that refused.
 constexpr double kProxyConnectWait = 10.0;
+// Login runs (200 ms apart) without a connection before a first login gives up: 10 s.
+constexpr int kLoginRunsBeforeGivingUp = 50;
+constexpr const char* kUnreachable = "连接服务器失败，请检查服务器地址和您的网络！";
 }  // namespace
 
 void Client::StartProxy(bool reconnecting) {
@@ -30,12 +36,44 @@ void Client::StartProxy(bool reconnecting) {
   if (!ports.socket.IsConnected()) {
     ports.socket.Close();
     // Between attempts of a reconnection an unreachable proxy is just a failed attempt.
-    if (!reconnecting) ports.window.MessageBox("提示", Socks5::kGreetingRefused);
+    if (!reconnecting) {
+      ports.window.MessageBox("提示", Socks5::kGreetingRefused);
+      ProxyRefused(Socks5::kGreetingRefused);
+    }
     return;
   }
   st.AwaitingLogin = true;
   link.Greet();
   link.WatchLink.Set();
+}
+
+void Client::ProxyRefused(const char* failure) {
+  // A reconnection tries again; without a seat to get back nothing would, so the lobby
+  // (or the start window) gets its window back and hears why from the exit code.
+  if (st.g_bCanRecon) return;
+  int code = exit_code::kProxyUnreachable;
+  if (std::strcmp(failure, Socks5::kAuthenticationRefused) == 0) code = exit_code::kProxyAuthRefused;
+  if (std::strcmp(failure, Socks5::kConnectRefused) == 0) code = exit_code::kProxyTunnelRefused;
+  RestoreLobby();
+  EndProgram(code);
+}
+
+void Client::LoginRunDone(bool sent) {
+  // A reconnection has attempts of its own; only a first login is bounded here.
+  if (sent || st.g_bCanRecon) {
+    unsentLoginRuns_ = 0;
+    return;
+  }
+  // A refused connection leaves the socket closed, and a closed socket never connects.
+  if (ports.socket.State() == SocketState::Closed) ports.socket.Connect();
+  if (++unsentLoginRuns_ < kLoginRunsBeforeGivingUp) return;
+  unsentLoginRuns_ = 0;
+  link.LoginPending.Clear();
+  ports.socket.Close();
+  view.SetStatusLine(0, kUnreachable);
+  ports.window.MessageBox("提示", kUnreachable);
+  RestoreLobby();
+  EndProgram(exit_code::kUnreachable);
 }
 
 void Client::WireReconnection() {
@@ -45,7 +83,7 @@ void Client::WireReconnection() {
   h.giveUp = [this] {
     ports.window.MessageBox("提示", "重连失败，请检查您的网络！");
     RestoreLobby();
-    EndProgram();
+    EndProgram(exit_code::kReconnectFailed);
   };
 }
 
@@ -71,7 +109,7 @@ void Client::OnReconnectReply(const wire::Received& f) {
     props.CloseDisplay();
     ports.window.MessageBox("提示", "重连服务器失败，退出后请重新入座！");
     RestoreLobby();
-    EndProgram();
+    EndProgram(exit_code::kReconnectRefused);
   }
   reconnection.Accepted();
   view.SetStatusLine(1, "");

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "client/client.h"
+#include "platform/exit_codes.h"
 #include "protocol/dispatcher.h"
 #include "protocol/profile.h"
 #include "protocol/routes.h"
@@ -51,7 +52,7 @@ void Dispatcher::OnLoginReply(const wire::Received& f) {
     c_.view.SetStatusLine(0, result == 2 ? "启动游戏失败，请重新在大厅就座后进入游戏！"
                                          : "验证错误，请重新登陆游戏！");
     c_.RestoreLobby();
-    c_.EndProgram(1);
+    c_.EndProgram(result == 2 ? exit_code::kCannotStart : exit_code::kLoginRefused);
   }
   st.LoggedIn = true;
   c_.view.SetStatusLine(0, "连接服务器成功！");

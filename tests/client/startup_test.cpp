@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/command_line.h"
 #include "support/fake_platform.h"
 
@@ -136,6 +138,39 @@ TEST(Startup, OtherProxyModesConnectNothing) {
   EXPECT_EQ(t.fake.socket.connects, 0);
   EXPECT_FALSE(t.fake.scheduler.IsTimerRunning(TimerId::Bong));
   EXPECT_EQ(t->scene[t->view.Sysmsg[0]].lines, std::vector<std::string>{"正在连接服务器..."});
+}
+
+// A first login keeps trying while the server cannot be reached, connecting again after a
+// refusal, and gives up after ten seconds with a message, the lobby's window and a code
+// that says why.
+TEST(Startup, AServerThatCannotBeReachedIsGivenUp) {
+  TestClient t;
+  t.fake.socket.autoConnect = false;
+  t->Startup(TestClient::PlayerLine());
+  t.fake.socket.state = SocketState::Closed;  // refused at once
+  t.Ticks(4);
+  EXPECT_EQ(t.fake.socket.connects, 2);
+  t.fake.scheduler.Advance(9);
+  EXPECT_FALSE(t->Ended());
+  EXPECT_TRUE(t.fake.window.boxes.empty());
+  t.fake.lobby.restores.clear();
+  t.fake.scheduler.Advance(1.2);
+  ASSERT_TRUE(t->Ended());
+  EXPECT_EQ(t.fake.window.quitCode, 5);
+  ASSERT_EQ(t.fake.window.boxes.size(), 1u);
+  EXPECT_EQ(t.fake.window.boxes[0].second, "连接服务器失败，请检查服务器地址和您的网络！");
+  EXPECT_EQ(t.fake.lobby.restores.size(), 1u);
+  EXPECT_GE(std::count(t.fake.lobby.posted.begin(), t.fake.lobby.posted.end(), 22), 49);
+
+  // A server that answers late but within the time is logged in to as before.
+  TestClient late;
+  late.fake.socket.autoConnect = false;
+  late->Startup(TestClient::PlayerLine());
+  late.fake.scheduler.Advance(8);
+  late.fake.socket.state = SocketState::Connected;
+  late.fake.scheduler.Advance(5);
+  EXPECT_FALSE(late->Ended());
+  EXPECT_EQ(late.fake.socket.raw.size(), wire::kFrameSize);
 }
 
 TEST(Startup, RobotModeCaptionTurnTimeAndLobbyTitle) {

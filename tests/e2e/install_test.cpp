@@ -111,7 +111,8 @@ TEST_F(Installed, PlaysAHandFromAReadOnlyPrefixAndWritesOnlyInThePlayersFolder) 
   // The relations the programs rely on.
   EXPECT_TRUE(fs::is_regular_file(program / "orvl"));
   EXPECT_TRUE(fs::is_regular_file(program / "chat.ini"));
-  EXPECT_EQ(fs::canonical(prefix / "bin/orvl-lobby"), fs::canonical(prefix / "lib/orvl/orvl-lobby"));
+  for (const char* p : {"orvl-start", "orvl-lobby", "orvl-server"})
+    EXPECT_EQ(fs::canonical(prefix / "bin" / p), fs::canonical(prefix / "lib/orvl" / p)) << p;
   EXPECT_EQ(fs::canonical(program / "../common"), fs::canonical(prefix / "share/orvl/common"));
   for (const char* sub : {"music", "mj"})
     EXPECT_EQ(FilesIn(program / "../common" / sub), FilesIn(GameDir() / "common" / sub)) << sub;
@@ -135,44 +136,41 @@ TEST_F(Installed, PlaysAHandFromAReadOnlyPrefixAndWritesOnlyInThePlayersFolder) 
          "cannot be tested\n"
       << probe->Output();
 
-  Server server({.robots = 3, .hands = 1, .timeScale = 20, .program = prefix / "bin/orvl-server"});
-  ASSERT_NE(server.port, 0) << server.process->Output();
-  // The desktop entry's program, found among the installed ones; no --client: the lobby
-  // finds the client itself.
-  const auto lobby = RunAs(
+  // The desktop entry's program, found among the installed ones, plays one click away: it
+  // runs the installed server itself, with the player's own data folder.
+  const auto start = RunAs(
       player, prefix / "bin" / exec[1].str(),
-      {"--title", "lobby-installed-" + std::to_string(::getpid()), "--account", "demo1", "--port",
-       std::to_string(server.port), "--hidden", "--robot", "--orders"},
+      {"--title", "start-installed-" + std::to_string(::getpid()), "--robot", "--orders",
+       "--server-arg=--time-scale", "--server-arg=20"},
       {{"QT_QPA_PLATFORM", "offscreen"},
        {"ORVL_HEADLESS", "1"},
        {"HOME", home.string()},
        {"XDG_RUNTIME_DIR", home.string()},
-       {"ORVL_TIME_SCALE", "20"},
-       {"ORVL_CREDENTIAL", server.Credential("demo1")}},
+       {"ORVL_TIME_SCALE", "20"}},
       home);
+  for (const char* order : {"set hands 1", "set robotSpeed 快", "click playHere"}) start->Write(std::string(order) + "\n");
 
   const fs::path user = home / ".local/share/orvl";
   const auto end = std::chrono::steady_clock::now() + 5min;
   while (ReadFile(user / "info.qm").find("[juNum:1]") == std::string::npos) {
-    ASSERT_LT(std::chrono::steady_clock::now(), end) << "no hand recorded\n" << lobby->Output();
-    ASSERT_TRUE(lobby->Running()) << lobby->Output();
-    ASSERT_EQ(lobby->Output().find("客户端已退出"), std::string::npos) << lobby->Output();
+    ASSERT_LT(std::chrono::steady_clock::now(), end) << "no hand recorded\n" << start->Output();
+    ASSERT_TRUE(start->Running()) << start->Output();
+    ASSERT_EQ(start->Output().find("orvl-start: error"), std::string::npos) << start->Output();
     std::this_thread::sleep_for(200ms);
   }
   EXPECT_TRUE(fs::exists(user / "orvl.lock"));
   EXPECT_EQ(ReadFile(user / "chat.ini"), ReadFile(program / "chat.ini"));
   EXPECT_NE(ReadFile(user / "vidiosetting.ini").find("vidiovalue=1"), std::string::npos);
-  for (const auto& e : fs::directory_iterator(user)) {
+  EXPECT_TRUE(fs::exists(user / "server/accounts.txt"));
+  for (const auto& e : fs::recursive_directory_iterator(user)) {
     struct stat st {};
     ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, player.uid) << e.path();
   }
 
-  lobby->Write("771\n");
-  EXPECT_TRUE(lobby->WaitForOutput("← 1024", 30s)) << lobby->Output();
-  lobby->Write("quit\n");
-  EXPECT_EQ(lobby->Wait(30s), 0) << lobby->Output();
-  EXPECT_NE(lobby->Output().find("客户端已退出 (0)"), std::string::npos) << lobby->Output();
+  EXPECT_TRUE(start->WaitForOutput("orvl-start: message: 牌局已结束。", 60s)) << start->Output();
+  start->Write("quit\n");
+  EXPECT_EQ(start->Wait(30s), 0) << start->Output();
   EXPECT_EQ(Listing(prefix), installed);
 }
 
@@ -199,8 +197,10 @@ TEST_F(Installed, DebianPackageNamesItsLibrariesAndHoldsTheLayout) {
   Process contents("/usr/bin/dpkg-deb", {"--contents", deb.string()});
   ASSERT_EQ(contents.Wait(30s), 0) << contents.Output();
   const std::string files = contents.Output();
-  for (const char* path : {" ./usr/bin/orvl-lobby -> ../lib/orvl/orvl-lobby\n", " ./usr/bin/orvl-server\n",
-                           " ./usr/lib/orvl/orvl-lobby\n", " ./usr/lib/orvl/orvl/orvl\n",
+  for (const char* path : {" ./usr/bin/orvl-start -> ../lib/orvl/orvl-start\n",
+                           " ./usr/bin/orvl-lobby -> ../lib/orvl/orvl-lobby\n",
+                           " ./usr/bin/orvl-server -> ../lib/orvl/orvl-server\n", " ./usr/lib/orvl/orvl-start\n",
+                           " ./usr/lib/orvl/orvl-lobby\n", " ./usr/lib/orvl/orvl-server\n", " ./usr/lib/orvl/orvl/orvl\n",
                            " ./usr/lib/orvl/orvl/chat.ini\n",
                            " ./usr/lib/orvl/common -> ../../share/orvl/common\n",
                            " ./usr/share/applications/orvl.desktop\n",

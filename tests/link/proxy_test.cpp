@@ -34,16 +34,17 @@ struct ProxyCase {
   std::vector<Bytes> replies;  // chunks as they arrive, in order
   Bytes sent;                  // everything sent to the proxy, the login frame excepted
   const char* box;             // nullptr: the tunnel stands
+  int exitCode = 0;            // a refused first login ends with it
 };
 
 TEST(Proxy, RepliesTable) {
   const std::vector<ProxyCase> cases{
       {"accepted with credentials", {{5, 2}, {1, 0}, kConnectReply}, Cat({kGreeting, kAuth, kConnect}), nullptr},
       {"no authentication needed", {{5, 0}, kConnectReply}, Cat({kGreeting, kConnect}), nullptr},
-      {"credentials refused", {{5, 2}, {1, 1}}, Cat({kGreeting, kAuth}), Socks5::kAuthenticationRefused},
-      {"tunnel refused", {{5, 2}, {1, 0}, {5, 1}}, Cat({kGreeting, kAuth, kConnect}), Socks5::kConnectRefused},
-      {"wrong version", {{4, 0}}, kGreeting, Socks5::kGreetingRefused},
-      {"no acceptable method", {{5, 0xFF}}, kGreeting, Socks5::kGreetingRefused},
+      {"credentials refused", {{5, 2}, {1, 1}}, Cat({kGreeting, kAuth}), Socks5::kAuthenticationRefused, 7},
+      {"tunnel refused", {{5, 2}, {1, 0}, {5, 1}}, Cat({kGreeting, kAuth, kConnect}), Socks5::kConnectRefused, 8},
+      {"wrong version", {{4, 0}}, kGreeting, Socks5::kGreetingRefused, 6},
+      {"no acceptable method", {{5, 0xFF}}, kGreeting, Socks5::kGreetingRefused, 6},
       {"split replies",
        {{5}, {2}, {1}, {0}, {5, 0, 0}, {1, 127, 0, 0, 1, 0x04}, {0x38}},
        Cat({kGreeting, kAuth, kConnect}),
@@ -63,7 +64,10 @@ TEST(Proxy, RepliesTable) {
       ASSERT_EQ(t.fake.window.boxes.size(), 1u);
       EXPECT_EQ(t.fake.window.boxes[0].second, c.box);
       EXPECT_EQ(t.fake.socket.state, SocketState::Closed);
-      EXPECT_FALSE(t->Ended());  // the lobby decides; the link watch waits
+      // Nothing would ever try again: the lobby gets its window back and the code says why.
+      EXPECT_TRUE(t->Ended());
+      EXPECT_EQ(t.fake.window.quitCode, c.exitCode);
+      EXPECT_FALSE(t.fake.lobby.restores.empty());
       continue;
     }
     // After the handshake: the login frame, sent once, and the pump running.
@@ -107,6 +111,7 @@ TEST(Proxy, UnreachableProxyIsARefusedGreeting) {
   ASSERT_EQ(t.fake.window.boxes.size(), 1u);
   EXPECT_EQ(t.fake.window.boxes[0].second, Socks5::kGreetingRefused);
   EXPECT_TRUE(t.fake.socket.raw.empty());
+  EXPECT_EQ(t.fake.window.quitCode, 6);
 }
 
 TEST(Proxy, RequestsByteForByte) {

@@ -81,9 +81,10 @@ TEST_F(TableEntry, RejectedLoginShowsReasonRestoresLobbyAndEnds) {
   struct Case {
     int result;
     const char* text;
-  } cases[] = {{2, "启动游戏失败，请重新在大厅就座后进入游戏！"},
-               {0, "验证错误，请重新登陆游戏！"},
-               {3, "验证错误，请重新登陆游戏！"}};
+    int exitCode;  // what the start window tells the player from
+  } cases[] = {{2, "启动游戏失败，请重新在大厅就座后进入游戏！", 4},
+               {0, "验证错误，请重新登陆游戏！", 3},
+               {3, "验证错误，请重新登陆游戏！", 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result);
     TestClient fresh;
@@ -93,6 +94,7 @@ TEST_F(TableEntry, RejectedLoginShowsReasonRestoresLobbyAndEnds) {
     fresh.Receive(FrameOf(18).Value(3, c.result));
     fresh.Ticks(2);
     EXPECT_TRUE(fresh->Ended());
+    EXPECT_EQ(fresh.fake.window.quitCode, c.exitCode);
     EXPECT_FALSE(fresh->st.LoggedIn);
     EXPECT_EQ(fresh.fake.lobby.posted.back(), 22);
     EXPECT_EQ(fresh.fake.lobby.restores.size(), 1u);

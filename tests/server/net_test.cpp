@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -61,6 +63,33 @@ TEST(NetServer, LoginReplies) {
     EXPECT_EQ(link->ClosedWithin(c.closed ? 3000 : 300), c.closed);
     keep.push_back(std::move(link));
   }
+}
+
+// A table for friends: it waits for four players, and once the first has waited the fill
+// time, robots take the seats still empty.
+TEST(NetServer, RobotsFillTheEmptySeatsAfterTheWait) {
+  auto o = FastOptions();
+  o.robots = 0;
+  o.fillSeconds = 1;
+  ServerRun run(o);
+  Seated p1("p1"), p2("p2");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(p1.Login(run.port, "secret-one"));
+  ASSERT_TRUE(p2.Login(run.port, "secret-two"));
+  auto names = [](Seated& p) {
+    std::set<std::string> seen;
+    while (seen.size() < 4) {
+      auto f = p.link.Next(5000);
+      if (!f) break;
+      if (Num(*f) == 3) seen.insert(Text(*f, 16, 16));
+    }
+    return seen;
+  };
+  const auto first = names(p1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_TRUE(first.count("p1") && first.count("p2"));
+  EXPECT_EQ(names(p2), first);  // the same table
 }
 
 TEST(NetServer, OneHumanThreeRobotsEnterAndPlayWholeHands) {
