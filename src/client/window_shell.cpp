@@ -109,12 +109,6 @@ void WindowShell::ShowForm(int form, bool shown) {
   c_.scene.MarkDirty();
 }
 
-bool WindowShell::ToggleForm(int form) {
-  const bool show = !FormShown(form);
-  ShowForm(form, show);
-  return show;
-}
-
 void WindowShell::HidePopups(bool includingExit) {
   for (int f : {c_.chat.frmChat, c_.chat.frmPhrase, c_.results.score.form, c_.results.hero.form,
                 c_.sound.frmSetting})

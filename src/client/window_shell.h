@@ -42,8 +42,7 @@ class WindowShell {
   void WebPanelLoaded(WebPanel panel);
   void WebPanelFailed(WebPanel panel);
 
-  // Small windows by the index their owner keeps: toggled, shown, hidden.
-  bool ToggleForm(int form);
+  // Small windows by the index their owner keeps: shown, hidden.
   void ShowForm(int form, bool shown);
   bool FormShown(int form) const;
 

@@ -83,7 +83,6 @@ class Dispatcher {
   void AssignVoices();
   void ShowWealthMin(bool fonts);
   void ShowNoticeWindow(const std::string& text);
-  void TableResetForNextHand();
   std::string ClockText();
 
   Client& c_;

@@ -190,7 +190,6 @@ void Results::ShowHeroBoard() {
 }
 
 void Results::HideScoreBoard() { ShowForm(score.form, false); }
-void Results::HideHeroBoard() { ShowForm(hero.form, false); }
 
 void Results::SelectHeroRow(int row) {
   auto& sc = c_.scene;

@@ -79,7 +79,6 @@ class Results {
   void ShowScoreBoard();
   void ShowHeroBoard();
   void HideScoreBoard();
-  void HideHeroBoard();
   // Leaving the table: both boards and the board players emptied, the windows hidden.
   void ClearBoards();
   // The match totals back to 0 (login confirmed).

@@ -126,7 +126,6 @@ class Video {
   void ClearSeat(int seat, bool disconnect);
   void TellProps(bool closed, int seat);
   void ShowPicture(int seat);
-  void HideSeatPicture(int seat);
   void PlaceLocalBar();
   void PlaceHoverArea();
   void HighlightLocal(int icon);

@@ -2,7 +2,7 @@
 // the program is gone by the time the wait ends.
 #include <gtest/gtest.h>
 
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 
 namespace orvl::test {
 namespace {
