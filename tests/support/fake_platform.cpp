@@ -3,9 +3,26 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 
+#include <gtest/gtest.h>
+
 namespace orvl::test {
+
+TestClient::~TestClient() {
+  const char* dir = std::getenv("ORVL_TEST_SCENE_DUMPS");
+  if (!dir || !client) return;
+  // One file per client a test made, named after the test: two runs compare file by file.
+  static std::map<std::string, int> seen;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+  for (auto& ch : name)
+    if (ch == '/') ch = '_';
+  std::ofstream out(std::string(dir) + "/" + name + "." + std::to_string(seen[name]++));
+  out << client->scene.Dump() << "\n--\n" << client->StateDump() << "\n";
+}
 
 void FakeScheduler::StartTimer(TimerId id, int ms) {
   auto& t = timers_[id];

@@ -362,6 +362,9 @@ struct TestClient {
   std::unique_ptr<Client> client;
 
   TestClient() : client(std::make_unique<Client>(fake.ports())) { fake.scheduler.client = client.get(); }
+  // With ORVL_TEST_SCENE_DUMPS naming a folder, the client's last scene and state dumps are
+  // written there: a change that must not alter behaviour compares two runs' folders.
+  ~TestClient();
   Client* operator->() { return client.get(); }
   Client& operator*() { return *client; }
 
