@@ -185,6 +185,15 @@ void Props::Shutdown() {
   if (!Boxes.empty()) sc[Boxes[0]].enabled = false;
 }
 
+void Props::Reinit() {
+  if (!plugin) return;
+  for (int m = 1; m <= 3; ++m) {
+    c_.BestEffort([&] { plugin->rec_state(2, false, m); });
+    c_.scene.Show(c_.view.Tou[static_cast<std::size_t>(m)]);
+  }
+  c_.BestEffort([&] { plugin->Ainit(std::string("newqmp") + ".xml"); });
+}
+
 void Props::CloseDisplay() {
   StopTimer();
   CountdownOn = false;

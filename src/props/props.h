@@ -72,6 +72,8 @@ class Props {
   void TableReset();
   // InitExit and the display taken down; state 0.
   void Shutdown();
+  // After a departure: seats 1..3 back to the plug-in, then its set-up file again.
+  void Reinit();
   // Takes the props display down (boxes, label, timers).
   void CloseDisplay();
   // The table is going away (link lost, plug-in given up) or the next hand starts while the

@@ -4,7 +4,6 @@
 
 #include "client/client.h"
 #include "protocol/dispatcher.h"
-#include "protocol/routes.h"
 #include "wire/gbk.h"
 
 namespace orvl {
@@ -65,7 +64,7 @@ void Dispatcher::ClearSeat(int k, bool full) {
   auto& sc = c_.scene;
   const auto& v = c_.view;
   const auto kk = static_cast<std::size_t>(k);
-  if (full) route::VideoDropSeat(c_, k);
+  if (full) c_.video.DropSeatVideo(k);
   sc.Hide(v.OK.at(kk));
   sc.SetPicture(v.Tou.at(kk), 0);
   for (table::ElemId label : {v.Nid.at(kk), v.Cash.at(kk), v.Level.at(kk)})
@@ -84,7 +83,7 @@ void Dispatcher::ClearSeat(int k, bool full) {
     sc.Hide(v.Imgwealth);
     sc.Hide(v.lbwealth);
   }
-  route::VideoCloseWindow(c_, k);
+  c_.video.CloseWindow(k);
 }
 
 void Dispatcher::SendContinue() {
@@ -114,11 +113,11 @@ void Dispatcher::ContinueTick() {
   }
   sc.Hide(v.Number);
   sc.Hide(v.Time_Img);
-  route::HideScoreBoard(c_);
+  c_.results.HideScoreBoard();
   if (!c_.st.TableCleared) {
-    route::StartButtonShowsContinue(c_);
-    route::LockButton(c_, 2, true);
-    route::TableReset(c_);
+    c_.view.StartButtonShowsContinue();
+    c_.view.AnNiuPressed[2] = true;
+    c_.ResetForNextHand();
     c_.st.TableCleared = true;
   }
   SendContinue();
@@ -223,7 +222,7 @@ void Dispatcher::OnPlayersLeft(const wire::Received& f) {
   st.GameOverShown = true;
   if (i == 0) {
     EndIfSpectator();
-    route::PropsShutdown(c_);
+    c_.props.Shutdown();
     c_.ports.socket.Close();
     c_.EndProgram(0);
   }
@@ -237,7 +236,7 @@ void Dispatcher::OnPlayersLeft(const wire::Received& f) {
   for (int k = 1; k <= 3; ++k) ClearSeat(k, false);
   c_.view.SetStatusLine(0, names + "退出了游戏！ " + ClockText());
   c_.view.SetStatusLine(1, names + "请退出重新开始游戏.");
-  route::ShowHeroBoard(c_);
+  c_.results.ShowHeroBoard();
   ShowNoticeWindow("玩家" + names + "退出了游戏！游戏结束！");
   c_.ports.socket.Close();
   c_.LeaveTable();
@@ -264,12 +263,12 @@ void Dispatcher::OnCoinsShort(const wire::Received& f) {
   if (own & short_) me = (others.empty() ? "" : "，") + st.custom[0].name;
   c_.view.SetStatusLine(0, others + me + "金币不够，退出游戏！");
   ContinueBeat.running = false;
-  if (!c_.ports.window.IsMinimized()) route::ShowScoreBoard(c_);
+  if (!c_.ports.window.IsMinimized()) c_.results.ShowScoreBoard();
   if (!me.empty()) {
     st.GameOverShown = true;
     ShowNoticeWindow((msg[11] & own) ? "您的金币不够，请更换房间或充值后继续游戏！"
                                      : "您的金币不够，请领取低保或充值后继续游戏！");
-    route::PropsShutdown(c_);
+    c_.props.Shutdown();
     link.LoginPending.Clear();
     st.g_bCanRecon = false;
     link.WatchLink.Clear();
@@ -319,12 +318,12 @@ void Dispatcher::OnPlayerLeft(const wire::Received& f) {
   auto& props = c_.props;
   if (props.Prop_GameDllState > 0 && st.HasPlayed && PropsReinitArmed) {
     PropsReinitArmed = false;
-    route::PropsReinit(c_);
+    c_.props.Reinit();
   }
   for (auto& p : st.custom) p.seat = 0;
   if (PromptArmed) {
     PromptArmed = false;
-    route::LockButton(c_, 2, false);
+    c_.view.AnNiuPressed[2] = false;
     st.InHand = st.TableCleared = false;
     if (!st.IsSpectator) {
       ContinueBeat.running = true;
@@ -380,8 +379,8 @@ void Dispatcher::OnReadyMark(const wire::Received& f) {
   // A sheet the props plug-in still holds back keeps its table until it is shown.
   const bool sheetPending = c_.results.SettleDeferred && !c_.results.SettleShown;
   if (st.HasPlayed && !sheetPending && sc[v.OK[1]].visible && sc[v.OK[2]].visible && sc[v.OK[3]].visible) {
-    route::StartButtonShowsContinue(c_);
-    route::TableReset(c_);
+    c_.view.StartButtonShowsContinue();
+    c_.ResetForNextHand();
     st.TableCleared = true;
   }
 }

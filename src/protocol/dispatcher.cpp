@@ -1,7 +1,6 @@
 #include "protocol/dispatcher.h"
 
 #include "client/client.h"
-#include "protocol/routes.h"
 
 namespace orvl {
 
@@ -18,25 +17,41 @@ struct Route {
   Handler spectator;
 };
 
+// 9: the hand's result; the video windows close first.
+void OnHandResult(Client& c, In f) {
+  c.BestEffort([&] { c.video.VideoTearDown(); });
+  c.results.OnHandResult(f);
+}
+
+// 19: a props message or a chat line.
+void OnChatOrProps(Client& c, In f) {
+  c.BestEffort([&] {
+    if (wire::IsPropsMessage(f.bytes))
+      c.props.RecMsg(f.bytes);
+    else
+      c.chat.ReceiveChat(f.seat, wire::ChatText(f.bytes), f.value[0], f.value[2], f.value[3]);
+  });
+}
+
 constexpr Route kRoutes[] = {
     {1,
      [](Client& c, In f) {
-       route::VideoRequestStep(c);
+       c.video.RequestVideo();
        if (c.st.custom[0].sum == 0) c.props.NewHand();
        c.play.OnDealBatch(f);
      },
      [](Client& c, In f) {
-       route::VideoRequestStep(c);
-       route::MirrorDealBatch(c, f);
+       c.video.RequestVideo();
+       c.spectator.MirrorDealBatch(f);
      }},
     {2,
      [](Client& c, In f) {
-       route::VideoRequestStep(c);
+       c.video.RequestVideo();
        c.play.OnDiscard(f);
      },
      [](Client& c, In f) {
-       route::VideoRequestStep(c);
-       route::MirrorDiscard(c, f);
+       c.video.RequestVideo();
+       c.spectator.MirrorDiscard(f);
      }},
     {3, [](Client& c, In f) { c.dispatcher.OnSeatName(f); },
      [](Client& c, In f) { c.dispatcher.OnSeatName(f); }},
@@ -49,7 +64,7 @@ constexpr Route kRoutes[] = {
      },
      [](Client& c, In f) {
        c.dispatcher.ContinueBeat.running = false;
-       route::MirrorSingleTile(c, f);
+       c.spectator.MirrorSingleTile(f);
      }},
     {6, [](Client& c, In f) { c.play.OnTurnNotice(f); }, [](Client& c, In f) { c.play.OnTurnNotice(f); }},
     {7,
@@ -59,26 +74,28 @@ constexpr Route kRoutes[] = {
      },
      [](Client& c, In f) {
        c.play.CountClaimTiles(f);
-       route::MirrorClaim(c, f);
+       c.spectator.MirrorClaim(f);
      }},
-    {9, route::OnHandResult, route::OnHandResult},
+    {9, OnHandResult, OnHandResult},
     {14, [](Client& c, In f) { c.play.OnWildTile(f); }, [](Client& c, In f) { c.play.OnWildTile(f); }},
     {15, [](Client& c, In f) { c.play.OnRevealTiles(f); }, [](Client& c, In f) { c.play.OnRevealTiles(f); }},
     {16, [](Client& c, In f) { c.dispatcher.OnTableControl(f); },
      [](Client& c, In f) { c.dispatcher.OnTableControl(f); }},
-    {17, route::OnSettlement, route::OnSettlement},
+    {17, [](Client& c, In f) { c.results.OnSettlement(f); },
+     [](Client& c, In f) { c.results.OnSettlement(f); }},
     {18, [](Client& c, In f) { c.dispatcher.OnLoginReply(f); },
      [](Client& c, In f) { c.dispatcher.OnLoginReply(f); }},
-    {19, route::OnChatOrProps, route::OnChatOrProps},
+    {19, OnChatOrProps, OnChatOrProps},
     {20, [](Client& c, In f) { c.dispatcher.OnProfile(f); }, [](Client& c, In f) { c.dispatcher.OnProfile(f); }},
     {21, [](Client& c, In f) { c.dispatcher.OnPlayerLeft(f); },
      [](Client& c, In f) { c.dispatcher.OnPlayerLeft(f); }},
     {22, [](Client& c, In f) { c.dispatcher.OnGameOver(f); }, [](Client& c, In f) { c.dispatcher.OnGameOver(f); }},
     {23, [](Client& c, In f) { c.dispatcher.OnReadyMark(f); },
      [](Client& c, In f) { c.dispatcher.OnReadyMark(f); }},
-    {29, route::OnReconnectReply, route::OnReconnectReply},
-    {40, nullptr, route::OnSpectatorSnapshot},
-    {41, nullptr, route::OnSpectatorHand},
+    {29, [](Client& c, In f) { c.OnReconnectReply(f); },
+     [](Client& c, In f) { c.OnReconnectReply(f); }},
+    {40, nullptr, [](Client& c, In f) { c.spectator.OnSnapshot(f); }},
+    {41, nullptr, [](Client& c, In f) { c.spectator.OnHeader(f); }},
 };
 
 // Instructions whose seat byte names one seat, which their handlers turn into a seat position.
@@ -171,7 +188,7 @@ void Dispatcher::OnPropsMessage(const wire::Received& f) {
   }
   if (f.number == 46) {
     if (props.Prop_GameDllState < 1) return;
-    route::PropsScoreInfoReady(c_);
+    c_.props.OnScoreInfo();
   }
   props.RecMsg(f.bytes);
 }
@@ -179,7 +196,7 @@ void Dispatcher::OnPropsMessage(const wire::Received& f) {
 void Dispatcher::OnHandStartDuties(const wire::Received& f) {
   auto& st = c_.st;
   auto& props = c_.props;
-  route::VideoNewHand(c_);
+  c_.video.OnHandStart();
   // Props frames held back since the last hand go out now, from the local seat.
   auto release = [&](wire::Frame& held, bool holding) {
     if (held[wire::off::kNumberLo] == 0 || holding) return;
@@ -198,12 +215,12 @@ void Dispatcher::OnHandStartDuties(const wire::Received& f) {
   st.GameOverShown = false;
   // A server that did not wait for a box draw: the last hand's sheet comes now, so that hand
   // is settled and recorded before its tiles leave the table.
-  route::PropsSettleNow(c_);
+  c_.props.SettleNow();
   if (st.IsSpectator) {
-    route::TableReset(c_);
+    c_.ResetForNextHand();
     st.TableCleared = true;
     // No continue countdown takes the last hand's board down for a spectator: the new hand does.
-    route::HideScoreBoard(c_);
+    c_.results.HideScoreBoard();
   }
   // A server that starts the next hand before our countdown, start button or the others' ready
   // marks cleared the table would leave the last hand's tiles in the records.
@@ -212,7 +229,8 @@ void Dispatcher::OnHandStartDuties(const wire::Received& f) {
   st.InHand = true;
   for (table::ElemId ok : c_.view.OK) c_.scene.Hide(ok);
   ++st.juNum;
-  route::ResetTableAndBuildWall(c_);
+  c_.ResetTable();
+  c_.BuildWall();
   c_.play.OnHandStart(f);
 }
 

@@ -6,7 +6,6 @@
 #include "platform/exit_codes.h"
 #include "protocol/dispatcher.h"
 #include "protocol/profile.h"
-#include "protocol/routes.h"
 #include "wire/gbk.h"
 
 namespace orvl {
@@ -38,7 +37,7 @@ void Dispatcher::OnLoginReply(const wire::Received& f) {
   props.HeldSmokeFx = {};
   c_.HoldDepartures = false;
   st.HasPlayed = false;
-  route::ClearMatchTotals(c_);
+  c_.results.ClearMatchTotals();
   PromptArmed = true;
   link.StartKeepAlive();
   st.juNum = 0;
@@ -88,8 +87,8 @@ void Dispatcher::OnSeatName(const wire::Received& f) {
   if (n != 3) return;
 
   st.EntryCount = 0;
-  route::StartButtonShowsContinue(c_);
-  route::LockButton(c_, 2, true);
+  c_.view.StartButtonShowsContinue();
+  c_.view.AnNiuPressed[2] = true;
   for (int k = 3; k >= 0; --k) {
     if (st.SeatNames.at(static_cast<std::size_t>(k)) != st.custom[0].name) continue;
     for (int v = 0; v < 4; ++v) {
@@ -130,7 +129,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   if (msg[profile::kPropsOff] != 0 || c_.params.PropsSwitch != 1) {
     props.Prop_GameDllState = -1;
   } else if (props.Prop_GameDllState == 0) {
-    route::PropsEnable(c_);
+    c_.props.Enable();
   }
   st.GameOverShown = false;
 
@@ -140,7 +139,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     if (slot == SpectatorSlots.end()) return;
     *slot = msg;
     if (slot != SpectatorSlots.end() - 1) return;
-    route::SpectatorEntry(c_);
+    c_.spectator.SeatWatchedTable();
   }
 
   if (ShuffleShown) {
@@ -157,16 +156,16 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   const int seat = f.seat;
   int j = 0;
   if (seat == 15) {
-    route::LockButton(c_, 2, false);
+    c_.view.AnNiuPressed[2] = false;
   } else if (seat == 1 || seat == 2 || seat == 4 || seat == 8) {
     if (props.plugin)
       for (int m = 1; m <= 3; ++m) c_.BestEffort([&] { props.plugin->rec_state(2, true, m); });
-    for (int m = 1; m <= 3; ++m) route::VideoCloseWindow(c_, m);
+    for (int m = 1; m <= 3; ++m) c_.video.CloseWindow(m);
     if (seat != st.custom[0].seat) {
       j = st.ViewSeat(seat);
     } else {
       // The local player's own seat: only its props and the wealth multiple.
-      if (props.plugin && st.userinfo[0].coins > 0) route::PropsPlayer(c_, 0);
+      if (props.plugin && st.userinfo[0].coins > 0) c_.props.Player(0);
       st.WealthMultiple = w;
       if (w != 0) {
         st.WealthBase[0] = w;
@@ -195,7 +194,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     const auto& prev = st.PrevNames.at(static_cast<std::size_t>(j - 1));
     bool firstChange = false;
     if (!prev.empty() && prev != account) firstChange = ++PlayerChanges == 1;
-    if (c_.VideoEnabled) route::VideoNewcomer(c_, j, firstChange);
+    if (c_.VideoEnabled) c_.video.VideoEnterOther(j, firstChange);
     if (++st.OthersSeated == 3) {
       c_.ports.window.Restore();
       c_.MinimizeLobby();
@@ -207,27 +206,27 @@ void Dispatcher::OnProfile(const wire::Received& f) {
 
   const auto jj = static_cast<std::size_t>(j);
   st.custom.at(jj).name = account;
-  if (j == 0) route::VideoLocalSteps(c_);
+  if (j == 0) c_.video.VideoEnterOwn();
   if (msg[profile::kReady] == 1) {
     sc.Show(view.OK.at(jj));
     sc.BringToFront(view.OK.at(jj));
   }
   auto& u = st.userinfo.at(jj);
   profile::Decode(msg, u);
-  if (props.plugin && u.coins > 0) route::PropsPlayer(c_, j);
+  if (props.plugin && u.coins > 0) c_.props.Player(j);
   if (st.HasPlayed && sc[view.OK[1]].visible && sc[view.OK[2]].visible && sc[view.OK[3]].visible) {
-    route::StartButtonShowsContinue(c_);
-    route::TableReset(c_);
+    c_.view.StartButtonShowsContinue();
+    c_.ResetForNextHand();
     st.TableCleared = true;
   }
   const int p = table::PortraitIndex(u.face);
   c_.view.ShowPortrait(j, u.face);
-  route::SetBoardPlayer(c_, j, u.name, p);
+  c_.results.SetBoardPlayer(j, u.name, p);
   sc.SetCaption(view.Nid.at(jj), "[" + u.tag + "] " + u.name);
   sc.SetCaption(view.Cash.at(jj), std::to_string(u.coins) + "金币");
   sc.SetCaption(view.Level.at(jj), u.title);
   if (st.OthersSeated == 3 && !st.TableCleared) {
-    route::TableReset(c_);
+    c_.ResetForNextHand();
     st.TableCleared = true;
     c_.view.SetStatusLine(0, "游戏将在15秒内开始");
   }
@@ -250,9 +249,10 @@ void Dispatcher::FinishEntry() {
   if (!EntryMark || st.EntryCount != 4) return;
   EntryMark = false;
   st.EntryCount = 5;
-  route::LayoutForLocalSeat(c_);
-  route::LockButton(c_, 5, false);
-  route::LockButton(c_, 6, false);
+  c_.view.DrawSeatWind(SeatIndex(c_.st.custom[0].seat));
+  c_.view.ShowCompass();
+  c_.view.AnNiuPressed[5] = false;
+  c_.view.AnNiuPressed[6] = false;
   AssignVoices();
 }
 

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "client/client.h"
-#include "protocol/routes.h"
 #include "results/results.h"
 #include "wire/gbk.h"
 
@@ -396,7 +395,7 @@ void Results::Settle() {
   ContinuePrompt();
   SaveHandRecord(st.juNum);
   if (LeaveAfterSettle) {
-    route::PropsShutdown(c_);
+    c_.props.Shutdown();
     LeaveAfterSettle = false;
     SettleDeferred = false;
   } else {
@@ -441,7 +440,7 @@ void Results::SettleDrawn() {
   }
   SaveHandRecord(st.juNum);
   if (LeaveAfterSettle) {
-    route::PropsShutdown(c_);
+    c_.props.Shutdown();
     LeaveAfterSettle = false;
     SettleDeferred = false;
   } else {
@@ -454,7 +453,7 @@ void Results::ContinuePrompt() {
   auto& st = c_.st;
   auto& sc = c_.scene;
   c_.view.SetStatusLine(0, "请点击【继续】按钮继续游戏！");
-  route::LockButton(c_, 2, false);
+  c_.view.AnNiuPressed[2] = false;
   st.TableCleared = false;
   c_.view.SetStatusLine(1, "游戏将在15秒内开始");
   if (st.IsSpectator) return;

@@ -32,6 +32,12 @@ class Spectator {
   void FillDiscards();
 
   // ---- the watched play ----
+  // The play's instructions as they arrive: a deal batch (1), a discard (2), a single tile
+  // (5), a claim (7).
+  void MirrorDealBatch(const wire::Received& f);
+  void MirrorDiscard(const wire::Received& f);
+  void MirrorSingleTile(const wire::Received& f);
+  void MirrorClaim(const wire::Received& f);
   void OnSpectatorTiles(int seat, std::span<const TileCode> tiles);  // 1 (12 tiles), 5 (one)
   void OnSpectatorDiscard(int seat, TileCode tile);                  // 2
   void OnSpectatorClaim(int sub, int seat, TileCode t1, TileCode t2, TileCode t3);  // 7

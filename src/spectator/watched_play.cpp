@@ -29,6 +29,28 @@ void Spectator::ResetHand() {
   IndicatorImage = -1;
 }
 
+void Spectator::MirrorDealBatch(const wire::Received& f) {
+  c_.sound.PlaySound("qupai.wav");
+  std::array<TileCode, 12> tiles{};
+  for (std::size_t k = 0; k < tiles.size(); ++k) tiles.at(k) = f.bytes.at(wire::off::kBody + k);
+  OnSpectatorTiles(f.seat, tiles);
+}
+
+void Spectator::MirrorDiscard(const wire::Received& f) {
+  c_.sound.PlaySound("dapai.wav");
+  OnSpectatorDiscard(f.seat, static_cast<TileCode>(f.value[3] & 0xFF));
+}
+
+void Spectator::MirrorSingleTile(const wire::Received& f) {
+  const std::array<TileCode, 1> tile{static_cast<TileCode>(f.value[3] & 0xFF)};
+  OnSpectatorTiles(f.seat, tile);
+}
+
+void Spectator::MirrorClaim(const wire::Received& f) {
+  auto tile = [&](int k) { return static_cast<TileCode>(f.value.at(static_cast<std::size_t>(k)) & 0xFF); };
+  OnSpectatorClaim(f.value[0] & 0xFF, f.seat, tile(1), tile(2), tile(3));
+}
+
 void Spectator::OnSpectatorTiles(int seat, std::span<const TileCode> tiles) {
   auto& st = c_.st;
   auto& play = c_.play;

@@ -48,6 +48,8 @@ class TableView {
   // Puts picture `id` on the element: 1, or 0 (the element keeps its picture) when the id
   // does not exist.
   int LoadResourceImage(int id, ElemId element);
+  // The start button shows its continue picture.
+  void StartButtonShowsContinue() { LoadResourceImage(ids.AnNiuIds.at(6), AnNiu.at(2)); }
   // Tile image 0..135 gets sprite 0..181 and is shown; out-of-range arguments do nothing.
   void SetTileSprite(int image, int sprite);
   // The portrait of a face code on Tou(v).
