@@ -174,14 +174,9 @@ void Client::FailOrderly(const std::string& why) {
 }
 
 void Client::FailFromEntry(const std::string& why) {
-  try {
-    FailOrderly(why);
-  } catch (const ProgramEnd& end) {
-    Finish(end);
-  } catch (...) {
-    // Restoring the lobby failed as well: end all the same.
-    Finish(ProgramEnd{1});
-  }
+  // Restoring the lobby failed as well: end all the same.
+  RunGuarded([&] { FailOrderly(why); }, [&](const std::exception*) { Finish(ProgramEnd{1}); },
+             [&](const ProgramEnd& end) { Finish(end); });
 }
 
 std::filesystem::path Client::ProgramFile(std::string_view name) const {

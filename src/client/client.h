@@ -194,17 +194,9 @@ class Client {
   template <typename F>
   void Guard(F&& f) {
     if (Ended()) return;
-    try {
-      f();
-    } catch (const ProgramEnd& end) {
-      Finish(end);
-    } catch (const TableGone&) {
-      // The handler's table was reset while it waited: it simply stops.
-    } catch (const std::exception& e) {
-      FailFromEntry(e.what());
-    } catch (...) {
-      FailFromEntry("unknown failure");
-    }
+    // A handler whose table was reset while it waited simply stops.
+    RunGuarded(f, [&](const std::exception* e) { FailFromEntry(Reason(e)); },
+               [&](const ProgramEnd& end) { Finish(end); });
   }
   // Guard, and the window repaints what the step changed.
   template <typename F>

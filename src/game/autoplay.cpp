@@ -12,17 +12,9 @@ namespace {
 // A failure while the timer plays the turn gives the lobby its window back and ends.
 template <typename F>
 void OrEnd(Client& c, F&& play) {
-  try {
-    play();
-  } catch (const ProgramEnd&) {
-    throw;
-  } catch (const TableGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    c.FailOrderly(std::string("automatic play: ") + e.what());
-  } catch (...) {
-    c.FailOrderly("automatic play");
-  }
+  RunGuarded(play, [&](const std::exception* e) {
+    c.FailOrderly(e ? std::string("automatic play: ") + e->what() : "automatic play");
+  });
 }
 
 }  // namespace

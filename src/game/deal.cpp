@@ -120,7 +120,7 @@ void Play::OnWildTile(const wire::Received& f) {
 void Play::TakeTiles(int seat, std::span<const TileCode> tiles) {
   const bool single = tiles.size() == 1;
   // A failing step ends the handler there; what it changed so far stays changed.
-  try {
+  RunGuarded([&] {
     const int v = c_.st.ViewSeat(seat);
     FileWaitingDiscard(v, single);
     SkipDiscardFiling = false;
@@ -133,10 +133,10 @@ void Play::TakeTiles(int seat, std::span<const TileCode> tiles) {
     else
       TakeOther(v, first, tiles);
     DrawFromHead = true;
-  } catch (const ProgramEnd&) {
-    throw;
-  } catch (const std::exception&) {
-  }
+  }, [&](const std::exception* e) {
+    if (!e) throw;  // not a failure of this step: the dispatcher's ladder takes it
+    c_.diagnostics.Report(std::string("taking tiles: ") + e->what());
+  });
 }
 
 // The tile in the middle of the table was not claimed: the draw files it with its discarder.

@@ -143,7 +143,7 @@ void Dispatcher::Dispatch(const wire::Received& f) {
     int& depth;
     ~Done() { --depth; }
   } done{depth_};
-  try {
+  RunGuarded([&] {
     if (f.bytes[wire::off::kNumberLo] != 29) {
       c_.link.LinkTag = {f.bytes[wire::off::kLinkTag], f.bytes[wire::off::kLinkTag + 1]};
       if (c_.link.LinkTag != std::array<std::uint8_t, 2>{}) ++c_.link.TaggedFrames;
@@ -160,15 +160,10 @@ void Dispatcher::Dispatch(const wire::Received& f) {
     }
     Handler h = c_.st.IsSpectator ? r->spectator : r->player;
     if (h) h(c_, f);
-  } catch (const ProgramEnd&) {
-    throw;
-  } catch (const TableGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    c_.FailOrderly("instruction " + std::to_string(f.number) + ": " + e.what());
-  } catch (...) {
-    c_.FailOrderly("instruction " + std::to_string(f.number));
-  }
+  }, [&](const std::exception* e) {
+    const std::string what = "instruction " + std::to_string(f.number);
+    c_.FailOrderly(e ? what + ": " + e->what() : what);
+  });
 }
 
 void Dispatcher::OnPropsMessage(const wire::Received& f) {

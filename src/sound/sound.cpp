@@ -57,17 +57,13 @@ void Sound::Close() {
 
 // A device or buffer failure silences effects for the rest of the run.
 bool Sound::DeviceCall(const std::function<void()>& call) {
-  try {
-    call();
-    return true;
-  } catch (const ProgramEnd&) {
-    throw;
-  } catch (const TableGone&) {
-    throw;
-  } catch (...) {
+  bool ok = true;
+  RunGuarded(call, [&](const std::exception* e) {
+    c_.diagnostics.Report("sound device: " + Reason(e) + "; sound effects off");
     EffectsOn = false;
-    return false;
-  }
+    ok = false;
+  });
+  return ok;
 }
 
 void Sound::PlaySound(const std::filesystem::path& wav, bool loop) {

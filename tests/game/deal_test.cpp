@@ -228,8 +228,13 @@ TEST_F(AfterTheDeal, ADiscardIsFiledByTheNextDrawAndTheLocalOneOnlyByTheRightHan
 TEST_F(AfterTheDeal, ADealBatchForAFullHandStopsWithoutTouchingTheRest) {
   const int front = t->play.WallFront;
   t->play.DrawFromHead = false;
+  std::vector<std::string> reasons;
+  t->diagnostics.sink = [&](const std::string& why) { reasons.push_back(why); };
   Batch(2, {});  // runs past the last slot after four tiles
   EXPECT_FALSE(t->Ended());
+  // The step that failed is reported, not swallowed.
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_EQ(reasons[0].rfind("taking tiles: ", 0), 0u) << reasons[0];
   EXPECT_EQ(Player(2).sum, 25);  // counted before the slots ran out
   EXPECT_EQ(t->play.WallFront, (front + 4) % 136);
   EXPECT_FALSE(t->play.DrawFromHead);
