@@ -549,7 +549,7 @@ void Client::ResetClient() {
   ports.window.Minimize();
   st.WealthBase = {};
   view.ShowWealth(false);
-  if (props.Prop_GameDllState > 0) props.CloseDisplay();
+  if (props.Enabled()) props.CloseDisplay();
 }
 
 void Client::Shutdown() {

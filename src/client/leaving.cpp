@@ -169,8 +169,8 @@ void Client::BackToLobby() {
 
 void Client::ExitConfirm() {
   Waits::Leaving leaving(waits);
-  if (props.Prop_GameDllState > 0 && props.plugin) {
-    BestEffort([&] { props.plugin->UpdataMyProp(false); });
+  if (props.Active()) {
+    props.SaveOwnProps();
     WaitWithEvents(0.25);
   }
   if (ports.socket.IsConnected()) {

@@ -97,9 +97,7 @@ void WindowShell::UnlightBar() {
 }
 
 void WindowShell::PropsBankClosed() {
-  auto& props = c_.props;
-  if (props.Prop_GameDllState > 0 && props.plugin)
-    c_.BestEffort([&] { props.plugin->setbankstate(2); });
+  c_.props.BankClosed();
 }
 
 bool WindowShell::FormShown(int form) const { return c_.scene.form(form).visible; }
@@ -189,9 +187,7 @@ void WindowShell::StartOrContinue() {
 
 void WindowShell::HideKey() {
   // The window's own F1: hide and let the lobby come back.
-  auto& props = c_.props;
-  if (props.Prop_GameDllState > 0 && props.plugin)
-    c_.BestEffort([&] { props.plugin->SetKeyDown(kKeyF1); });
+  c_.props.KeyDown(kKeyF1);
   c_.st.Hidden = true;
   if (hideInformation) hideInformation();
   ShowForm(c_.chat.frmChat, false);
@@ -207,9 +203,7 @@ void WindowShell::F1OnSurface() {
   for (int f : {c_.chat.frmChat, c_.sound.frmSetting, c_.frmExit, c_.results.hero.form,
                 c_.results.score.form})
     ShowForm(f, false);
-  auto& props = c_.props;
-  if (props.Prop_GameDllState > 0 && props.plugin)
-    c_.BestEffort([&] { props.plugin->SetKeyDown(kKeyF1); });
+  c_.props.KeyDown(kKeyF1);
   st.TurnSeconds = 0;
   c_.ports.window.Minimize();
   c_.MinimizeLobby();
@@ -226,9 +220,7 @@ bool WindowShell::KeyDown(int key, bool alt) {
     return true;
   }
   if (key > kKeyF1 && key <= kKeyF6) {
-    auto& props = c_.props;
-    if (props.Prop_GameDllState > 0 && props.plugin)
-      c_.BestEffort([&] { props.plugin->SetKeyDown(key); });
+    c_.props.KeyDown(key);
     return true;
   }
   if (key == kKeyEscape) {
@@ -289,9 +281,7 @@ void WindowShell::WindowRestored() {
   c_.scene.RequestFocus(c_.view.Chat);
   c_.MinimizeLobby();
   st.TimeoutCount = 0;
-  auto& props = c_.props;
-  if (props.Prop_GameDllState > 0 && props.plugin)
-    c_.BestEffort([&] { props.plugin->FixBuffPos(); });
+  c_.props.WindowMoved();
 }
 
 }  // namespace orvl

@@ -185,6 +185,41 @@ void Props::Shutdown() {
   if (!Boxes.empty()) sc[Boxes[0]].enabled = false;
 }
 
+void Props::Allow(bool allowed) {
+  if (!allowed)
+    Prop_GameDllState = -1;
+  else if (Prop_GameDllState == 0)
+    Enable();
+}
+
+void Props::EffectsSwitched(bool on) {
+  if (Active()) c_.BestEffort([&] { plugin->rec_state(1, on); });
+}
+
+void Props::SaveOwnProps() {
+  if (Active()) c_.BestEffort([&] { plugin->UpdataMyProp(false); });
+}
+
+void Props::BankClosed() {
+  if (Active()) c_.BestEffort([&] { plugin->setbankstate(2); });
+}
+
+void Props::KeyDown(int key) {
+  if (Active()) c_.BestEffort([&] { plugin->SetKeyDown(key); });
+}
+
+void Props::WindowMoved() {
+  if (Active()) c_.BestEffort([&] { plugin->FixBuffPos(); });
+}
+
+void Props::SeatPicture(int view, bool closed) {
+  if (plugin) c_.BestEffort([&] { plugin->rec_state(2, closed, view); });
+}
+
+void Props::SheetComing() {
+  if (plugin) c_.BestEffort([&] { plugin->InitShowEnd(); });
+}
+
 void Props::Reinit() {
   if (!plugin) return;
   for (int m = 1; m <= 3; ++m) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/props.h"
@@ -24,9 +25,15 @@ class Props {
   explicit Props(Client& c) : c_(c) {}
 
   // -1 off for this run, 0 not loaded, 1 active, 2 active with treasure boxes.
-  int Prop_GameDllState = 0;
-  std::unique_ptr<Varnel> plugin;
-  bool Active() const { return Prop_GameDllState >= 1 && plugin != nullptr; }
+  int State() const { return Prop_GameDllState; }
+  bool Enabled() const { return Prop_GameDllState >= 1; }
+  bool Loaded() const { return plugin != nullptr; }
+  bool Active() const { return Enabled() && Loaded(); }
+  // A plug-in already made, in the given state (tests hand theirs in so).
+  void UsePlugin(std::unique_ptr<Varnel> p, int state) {
+    plugin = std::move(p);
+    Prop_GameDllState = state;
+  }
   // The pump polls the plug-in while it is set.
   bool Running = false;
 
@@ -52,6 +59,9 @@ class Props {
   // ---- entry points ----
   // Instruction 20 allows props: loads the plug-in when it is not loaded.
   void Enable();
+  // A profile that refuses props turns them off for the run; one that allows them loads the
+  // plug-in unless it was tried already.
+  void Allow(bool allowed);
   // SetUserinfo for view seat i; a refusal gives the plug-in up for the run.
   void Player(int view);
   void ClearSeat(int view);
@@ -74,6 +84,18 @@ class Props {
   void Shutdown();
   // After a departure: seats 1..3 back to the plug-in, then its set-up file again.
   void Reinit();
+
+  // ---- what the rest of the table tells the plug-in ----
+  // These need an active plug-in: the effects switch, the own props saved on leaving, the
+  // bank window closed, a key of the main window, the window moved (its buffs follow).
+  void EffectsSwitched(bool on);
+  void SaveOwnProps();
+  void BankClosed();
+  void KeyDown(int key);
+  void WindowMoved();
+  // These need a loaded one: a seat's picture covered or open, a hand's sheet coming.
+  void SeatPicture(int view, bool closed);
+  void SheetComing();
   // Takes the props display down (boxes, label, timers).
   void CloseDisplay();
   // The table is going away (link lost, plug-in given up) or the next hand starts while the
@@ -107,6 +129,9 @@ class Props {
   std::array<double, 4> Running_{}, Step{};
 
  private:
+  int Prop_GameDllState = 0;
+  std::unique_ptr<Varnel> plugin;
+
   enum class TimerUse { None, LabelHide, CountUp };
   void EnsureElements();
   bool CallOk(const std::function<void()>& call);

@@ -73,9 +73,7 @@ void Dispatcher::ClearSeat(int k, bool full) {
   st.userinfo.at(kk).ClearProfile();
   if (!full) return;
   st.PrevNames.at(kk - 1).clear();
-  auto& props = c_.props;
-  if (props.Prop_GameDllState > 0 && props.plugin)
-    c_.BestEffort([&] { props.plugin->ClearUser(k); });
+  c_.props.ClearSeat(k);
   if (st.WealthMultiple != 0) {
     st.WealthBase.at(kk) = 0;
     ShowWealthMin(true);
@@ -315,8 +313,7 @@ void Dispatcher::OnPlayerLeft(const wire::Received& f) {
     c_.view.SetStatusLine(0, shown + "退出了游戏 " + ClockText());
     c_.view.SetStatusLine(1, "");
   }
-  auto& props = c_.props;
-  if (props.Prop_GameDllState > 0 && st.HasPlayed && PropsReinitArmed) {
+  if (c_.props.Enabled() && st.HasPlayed && PropsReinitArmed) {
     PropsReinitArmed = false;
     c_.props.Reinit();
   }

@@ -182,7 +182,7 @@ void Dispatcher::OnPropsMessage(const wire::Received& f) {
     }
   }
   if (f.number == 46) {
-    if (props.Prop_GameDllState < 1) return;
+    if (!props.Enabled()) return;
     c_.props.OnScoreInfo();
   }
   props.RecMsg(f.bytes);

@@ -99,9 +99,7 @@ void Dispatcher::OnSeatName(const wire::Received& f) {
     }
     break;
   }
-  auto& props = c_.props;
-  if (props.Prop_GameDllState > 0 && props.plugin)
-    for (int m = 1; m <= 3; ++m) c_.BestEffort([&] { props.plugin->ClearUser(m); });
+  for (int m = 1; m <= 3; ++m) c_.props.ClearSeat(m);
 }
 
 void Dispatcher::ShowWealthMin(bool fonts) {
@@ -126,11 +124,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   const auto& view = c_.view;
   const auto& msg = f.bytes;
 
-  if (msg[profile::kPropsOff] != 0 || c_.params.PropsSwitch != 1) {
-    props.Prop_GameDllState = -1;
-  } else if (props.Prop_GameDllState == 0) {
-    c_.props.Enable();
-  }
+  props.Allow(msg[profile::kPropsOff] == 0 && c_.params.PropsSwitch == 1);
   st.GameOverShown = false;
 
   if (st.IsSpectator) {
@@ -158,14 +152,13 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   if (seat == 15) {
     c_.view.AnNiuPressed[2] = false;
   } else if (seat == 1 || seat == 2 || seat == 4 || seat == 8) {
-    if (props.plugin)
-      for (int m = 1; m <= 3; ++m) c_.BestEffort([&] { props.plugin->rec_state(2, true, m); });
+    for (int m = 1; m <= 3; ++m) props.SeatPicture(m, true);
     for (int m = 1; m <= 3; ++m) c_.video.CloseWindow(m);
     if (seat != st.custom[0].seat) {
       j = st.ViewSeat(seat);
     } else {
       // The local player's own seat: only its props and the wealth multiple.
-      if (props.plugin && st.userinfo[0].coins > 0) c_.props.Player(0);
+      if (props.Loaded() && st.userinfo[0].coins > 0) c_.props.Player(0);
       st.WealthMultiple = w;
       if (w != 0) {
         st.WealthBase[0] = w;
@@ -213,7 +206,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   }
   auto& u = st.userinfo.at(jj);
   profile::Decode(msg, u);
-  if (props.plugin && u.coins > 0) c_.props.Player(j);
+  if (props.Loaded() && u.coins > 0) c_.props.Player(j);
   if (st.HasPlayed && sc[view.OK[1]].visible && sc[view.OK[2]].visible && sc[view.OK[3]].visible) {
     c_.view.StartButtonShowsContinue();
     c_.ResetForNextHand();

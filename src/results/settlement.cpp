@@ -56,7 +56,7 @@ bool ColourTail(const std::vector<std::string>& chars, std::uint32_t& colour) {
 }
 }  // namespace
 
-int Results::PropsActive() const { return c_.props.Prop_GameDllState >= 1; }
+int Results::PropsActive() const { return c_.props.Enabled(); }
 
 std::string Results::Currency(int i) const {
   return (HuInfo.at(static_cast<std::size_t>(i)).at(1) & 0xFF) == 1 ? "金币" : "金条";
@@ -89,8 +89,7 @@ void Results::Defer(bool drawn) {
   SettleDrawnMark = drawn;
   PropScoreText = {};
   PropScore = {};
-  auto& props = c_.props;
-  if (props.plugin) c_.BestEffort([&] { props.plugin->InitShowEnd(); });
+  c_.props.SheetComing();
 }
 
 void Results::WinColours(int winner) {

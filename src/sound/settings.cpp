@@ -126,9 +126,7 @@ void Sound::SwitchBackground(bool on) {
 // The props plug-in follows the effects switch (its own sounds obey it).
 void Sound::ToggleEffects() {
   EffectsOn = !EffectsOn;
-  auto& props = c_.props;
-  if (props.Prop_GameDllState > 0 && props.plugin)
-    c_.BestEffort([&] { props.plugin->rec_state(1, EffectsOn); });
+  c_.props.EffectsSwitched(EffectsOn);
 }
 
 void Sound::SwitchVideo(bool on) {

@@ -295,9 +295,7 @@ static void ShowBar(Client& c, const Video& v, int seat, bool shown) {
 }
 
 void Video::TellProps(bool closed, int seat) {
-  auto& props = c_.props;
-  if (!props.plugin) return;
-  c_.BestEffort([&] { props.plugin->rec_state(2, closed, seat); });
+  c_.props.SeatPicture(seat, closed);
 }
 
 // ---- the hand and the table --------------------------------------------------------------
@@ -641,7 +639,7 @@ void Video::LocalVideoOff() {
   sc.BringToFront(v.ImgShow[0]);
   sc.Show(v.Tou[0]);
   sc.BringToFront(v.Tou[0]);
-  if (c_.props.Prop_GameDllState > 0 && c_.props.plugin) {
+  if (c_.props.Active()) {
     sc.Hide(v.Tou[0]);
     TellProps(true, 0);
   }
@@ -833,7 +831,7 @@ void Video::VideoSwitch(bool on) {
       sc.Show(v.Tou.at(ii));
       sc.BringToFront(v.Tou.at(ii));
       sc.Hide(v.ImgShow.at(ii));
-      if (c_.props.Prop_GameDllState > 0 && c_.props.plugin) {
+      if (c_.props.Active()) {
         sc.Hide(v.Tou.at(ii));
         TellProps(true, i);
       }

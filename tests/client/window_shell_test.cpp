@@ -74,8 +74,7 @@ TEST_F(Shell, StartButtonPicturesFollowTheMatch) {
 TEST_F(Shell, CloseButtonTogglesHistoryThenOpensExit) {
   auto plugin = std::make_unique<test::RecordingVarnel>();
   auto& bank = plugin->bankStates;
-  t->props.plugin = std::move(plugin);
-  t->props.Prop_GameDllState = 1;
+  t->props.UsePlugin(std::move(plugin), 1);
   t->OnCaption(Client::Caption::CloseReleased);
   EXPECT_EQ(heroToggles, 1);
   EXPECT_EQ(bank, std::vector<int>{2});  // as the history button tells the plug-in
@@ -178,8 +177,7 @@ TEST_F(Shell, WealthMultipleTellsItsValueOnlyAtAWealthTable) {
 TEST_F(Shell, TheHideButtonTellsThePluginF1) {
   auto plugin = std::make_unique<test::RecordingVarnel>();
   auto& keys = plugin->keys;
-  t->props.plugin = std::move(plugin);
-  t->props.Prop_GameDllState = 1;
+  t->props.UsePlugin(std::move(plugin), 1);
   Click(t->view.AnNiu[4]);
   EXPECT_EQ(keys, std::vector<int>{kKeyF1});
   EXPECT_TRUE(t->st.Hidden);

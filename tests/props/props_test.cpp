@@ -33,10 +33,10 @@ TEST_P(PropsFailure, GameGoesOnWithoutProps) {
   t.fake.props.files = c.files;
   if (c.create) t.fake.props.make = [holder]() -> std::unique_ptr<Varnel> { return std::move(*holder); };
   t->props.Enable();
-  if (t->props.plugin) t->props.Player(0);
-  EXPECT_EQ(t->props.Prop_GameDllState, c.state);
+  if (t->props.Loaded()) t->props.Player(0);
+  EXPECT_EQ(t->props.State(), c.state);
   // An object that answered Initdll stays, stopped, for a later table.
-  EXPECT_EQ(t->props.plugin != nullptr, c.state > 0 || c.stopped);
+  EXPECT_EQ(t->props.Loaded(), c.state > 0 || c.stopped);
   EXPECT_EQ(std::count(log->begin(), log->end(), "InitExit"), c.stopped ? 1 : 0);
   Feed(FrameOf(46));
   Hand(0, {SettleSpec{.handScore = 10, .huTotal = 1}, SettleSpec{.handScore = -10}, SettleSpec{},
@@ -82,7 +82,7 @@ TEST_F(Props, ScoreInfoNeverFilledEndsTheWait) {
 TEST_F(Props, LoadingCallsTheMembersInOrder) {
   t->st.userinfo[0].coins = 500;
   Load(WithBoxes());
-  EXPECT_EQ(t->props.Prop_GameDllState, 2);
+  EXPECT_EQ(t->props.State(), 2);
   EXPECT_TRUE(t->props.Running);
   EXPECT_EQ(plug->initArgs, (Lines{"L", "secret", "DLL", "newqmp", "1"}));
   EXPECT_EQ(t->props.Boxes.size(), 15u);
@@ -121,7 +121,7 @@ TEST_F(Props, LoadingCallsTheMembersInOrder) {
   // Leaving the table stops it and takes the boxes down.
   t->props.Shutdown();
   EXPECT_EQ(plug->Count("InitExit"), 1);
-  EXPECT_EQ(t->props.Prop_GameDllState, 0);
+  EXPECT_EQ(t->props.State(), 0);
   EXPECT_FALSE(t->props.Running);
 }
 

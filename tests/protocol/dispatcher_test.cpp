@@ -10,8 +10,7 @@ class Dispatch : public ProtocolTest {
   RecordingVarnel& Plugin(int state) {
     auto p = std::make_unique<RecordingVarnel>();
     auto& ref = *p;
-    t->props.plugin = std::move(p);
-    t->props.Prop_GameDllState = state;
+    t->props.UsePlugin(std::move(p), state);
     return ref;
   }
   std::array<std::uint8_t, 2> Tag() { return t->link.LinkTag; }

@@ -328,7 +328,7 @@ TEST_F(TableEntry, PropsSwitchedOffByProfileByte255) {
   propsOn.Ticks(4);
   propsOn.Receive(Profile({.seat = 15, .account = "L"}).Byte(255, 1));
   propsOn.Ticks(2);
-  EXPECT_EQ(propsOn->props.Prop_GameDllState, -1);
+  EXPECT_EQ(propsOn->props.State(), -1);
 }
 
 TEST_F(TableEntry, SpectatorKeepsProfilesUntilTheFourth) {

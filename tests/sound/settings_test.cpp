@@ -52,11 +52,10 @@ class SettingsDialog : public ::testing::Test {
     for (const auto& u : t->st.userinfo) out.push_back(u.voice1);
     return out;
   }
-  RecordingVarnel& Plugin() {
+  RecordingVarnel& Plugin(int state = 1) {
     auto p = std::make_unique<RecordingVarnel>();
     auto& ref = *p;
-    t->props.plugin = std::move(p);
-    t->props.Prop_GameDllState = 1;
+    t->props.UsePlugin(std::move(p), state);
     return ref;
   }
 
@@ -155,8 +154,7 @@ TEST_F(SettingsDialog, EffectsOffThenCancelTurnsThemOnAgainAndTellsThePlugin) {
 }
 
 TEST_F(SettingsDialog, AnInactivePluginHearsNothing) {
-  auto& plugin = Plugin();
-  t->props.Prop_GameDllState = 0;
+  auto& plugin = Plugin(0);
   Open();
   Row(2);
   EXPECT_TRUE(plugin.states.empty());
