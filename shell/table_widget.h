@@ -2,7 +2,7 @@
 // Paints the table (form 0 of the scene) and hands mouse events to the core.
 #include <QWidget>
 
-#include "client/input.h"
+#include "table/input.h"
 #include "overlays.h"
 #include "scene_painter.h"
 #include "table/letterbox.h"

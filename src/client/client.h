@@ -9,7 +9,8 @@
 
 #include "client/command_line.h"
 #include "state/ini_file.h"
-#include "client/input.h"
+#include "table/input.h"
+#include "client/keyboard_play.h"
 #include "state/state.h"
 #include "wire/frame.h"
 #include "link/link.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/input.h"
+#include "table/input.h"
 #include "table/scene.h"
 #include "table_fixture.h"
 
