@@ -28,6 +28,8 @@ Client::Client(Ports p)
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };
   view.notifyLobby = [this](int message) { NotifyLobby(message); };
   sound.videoSwitch = [this](bool on) { video.VideoSwitch(on); };
+  sound.effectsSwitched = [this](bool on) { props.EffectsSwitched(on); };
+  windowShell.toggleSettings = [this] { sound.ToggleDialog(); };
   waits.lobbyMessage = [this](int message) { LobbyWndProc(message); };
   WireLink();
 }

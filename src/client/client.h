@@ -182,7 +182,10 @@ class Client {
   table::TableView view;
   Dispatcher dispatcher;
   Play play;
-  Sound sound{*this};
+  Sound sound{{ports.sound, scene, view, input, st, geometry, SoundOn, MusicOn, VideoEnabled,
+               dispatcher.SavedVoice, diagnostics,
+               [this](std::string_view name) { return ProgramFile(name); },
+               [this](std::string_view name) { return DataFile(name); }}};
   Chat chat;
   Props props;
   Video video;

@@ -2,7 +2,6 @@
 // click takes effect at once; Cancel undoes the rows whose pending mark is set.
 #include <filesystem>
 
-#include "client/client.h"
 #include "state/ini_file.h"
 #include "sound/sound.h"
 
@@ -66,8 +65,6 @@ void Sound::CreateDialog() {
   for (auto b : {OK, Cancel}) sc[b].cursor = table::Cursor::Hand;
   c_.input.On(OK, down([this] { DialogOk(); }));
   c_.input.On(Cancel, down([this] { DialogCancel(); }));
-
-  c_.windowShell.toggleSettings = [this] { ToggleDialog(); };
 }
 
 // The switch pictures as the window shows them when it is first opened.
@@ -126,7 +123,7 @@ void Sound::SwitchBackground(bool on) {
 // The props plug-in follows the effects switch (its own sounds obey it).
 void Sound::ToggleEffects() {
   EffectsOn = !EffectsOn;
-  c_.props.EffectsSwitched(EffectsOn);
+  if (effectsSwitched) effectsSwitched(EffectsOn);
 }
 
 void Sound::SwitchVideo(bool on) {
@@ -194,7 +191,7 @@ void Sound::DialogCancel() {
         } else {
           for (std::size_t v = 0; v < seats.size(); ++v) {
             seats[v].voice1 = kDialect;
-            if (seats[v].sex == 1) seats[v].voice2 = c_.dispatcher.SavedVoice[v];
+            if (seats[v].sex == 1) seats[v].voice2 = c_.SavedVoice[v];
           }
         }
         voiceFolder_ = c_.ProgramFile("../common/mj/");

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "client/client.h"
-
 namespace orvl {
 namespace {
 
@@ -28,7 +26,7 @@ int PercentOf(int v) {
 
 }  // namespace
 
-Sound::Sound(Client& c) : EffectsOn(c.SoundOn), MusicOn(c.MusicOn), c_(c) {}
+Sound::Sound(Deps deps) : EffectsOn(deps.SoundOn), MusicOn(deps.MusicOn), c_(std::move(deps)) {}
 
 std::filesystem::path Sound::SoundFile(int slot) const {
   return slots_.at(static_cast<std::size_t>(slot));
@@ -42,7 +40,7 @@ void Sound::Startup() {
   EffectsOn = true;
   MusicOn = true;
   deviceOpen_ = DeviceCall([&] {
-    if (!c_.ports.sound.Open()) throw std::runtime_error("no sound device");
+    if (!c_.device.Open()) throw std::runtime_error("no sound device");
   });
   StopSound();
   PlaySound(SoundFile(kBackground), true);
@@ -50,8 +48,8 @@ void Sound::Startup() {
 }
 
 void Sound::Close() {
-  if (deviceOpen_) DeviceCall([&] { c_.ports.sound.Stop(); });
-  c_.BestEffort([&] { c_.ports.sound.Close(); });
+  if (deviceOpen_) DeviceCall([&] { c_.device.Stop(); });
+  c_.BestEffort([&] { c_.device.Close(); });
   deviceOpen_ = false;
 }
 
@@ -72,18 +70,18 @@ void Sound::PlaySound(const std::filesystem::path& wav, bool loop) {
     return;
   }
   DeviceCall([&] {
-    c_.ports.sound.Stop();
-    c_.ports.sound.Play(wav, loop, kFullPercent);
+    c_.device.Stop();
+    c_.device.Play(wav, loop, kFullPercent);
   });
 }
 
 void Sound::StopSound() {
-  if (deviceOpen_) DeviceCall([&] { c_.ports.sound.Stop(); });
+  if (deviceOpen_) DeviceCall([&] { c_.device.Stop(); });
 }
 
 void Sound::SetVolume(int v) {
   if (v < 0 || v > kLoudest || !deviceOpen_) return;
-  DeviceCall([&] { c_.ports.sound.SetVolume(PercentOf(v)); });
+  DeviceCall([&] { c_.device.SetVolume(PercentOf(v)); });
 }
 
 void Sound::PlayEffect(int slot) {

@@ -8,16 +8,39 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
+#include "platform/ports.h"
+#include "state/state.h"
+#include "table/input.h"
 #include "table/scene.h"
+#include "table/view.h"
 
 namespace orvl {
-class Client;
 
 class Sound {
  public:
-  // The whole client: the settings window reads and changes the video switch, the props
-  // plug-in and the bar, besides the sound device.
-  explicit Sound(Client& c);
+  // The device, the settings window's scene, the switches it shows, the voice codes a
+  // dialect switch brings back, and where files lie.
+  struct Deps {
+    SoundDevice& device;
+    table::Scene& scene;
+    table::TableView& view;
+    Input& input;
+    TableState& st;
+    const Geometry& geometry;
+    bool& SoundOn;
+    bool& MusicOn;
+    bool& VideoEnabled;
+    // The profiles' second voice codes, kept by table entry.
+    const std::array<std::string, 4>& SavedVoice;
+    const Diagnostics& diagnostics;
+    std::function<std::filesystem::path(std::string_view)> ProgramFile, DataFile;
+    template <typename F>
+    void BestEffort(F&& step) const {
+      diagnostics.BestEffort(step);
+    }
+  };
+  explicit Sound(Deps deps);
 
   // Sound slots 1..6: background loop, tile drawn/discarded, deal, shuffle, dice, warning.
   enum Slot : int { kBackground = 1, kTile, kDeal, kShuffle, kDice, kWarning };
@@ -66,6 +89,8 @@ class Sound {
   // The video switch of the video subsystem; without one the setting file and the flag
   // are switched here.
   std::function<void(bool on)> videoSwitch;
+  // The effects switch changed (the props plug-in follows it).
+  std::function<void(bool on)> effectsSwitched;
 
   int frmSetting = -1;
   std::array<table::ElemId, kRows> Caption{}, Switch{};
@@ -81,7 +106,7 @@ class Sound {
   void SwitchVideo(bool on);
   void PlaceDialog();
 
-  Client& c_;
+  Deps c_;
   std::array<std::filesystem::path, 7> slots_{};  // index 0 unused
   std::filesystem::path voiceFolder_;
   bool deviceOpen_ = false;
