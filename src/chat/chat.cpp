@@ -1,6 +1,5 @@
 #include "chat/chat.h"
 
-#include "client/client.h"
 #include "wire/gbk.h"
 
 namespace orvl {
@@ -94,7 +93,7 @@ void Chat::SendChat(bool rateLimited) {
     }
     // Even an empty Enter closes the gate.
     ChatReady = false;
-    c_.ports.scheduler.StartTimer(TimerId::ChatGate, kGateMs);
+    c_.scheduler.StartTimer(TimerId::ChatGate, kGateMs);
   }
   message = BoxText();
   SetBoxText("");
@@ -114,7 +113,7 @@ void Chat::SendChat(bool rateLimited) {
 }
 
 void Chat::OnGateTimer() {
-  c_.ports.scheduler.StopTimer(TimerId::ChatGate);
+  c_.scheduler.StopTimer(TimerId::ChatGate);
   ChatReady = true;
 }
 
@@ -181,7 +180,7 @@ void Chat::SendPhrase(int list, int index) {
 void Chat::PlayVoice(int v, int letter, int number) {
   // Only a lower-case letter from the wire becomes part of a file name.
   if (letter < 'a' || letter > 'z') return;
-  c_.sound.PlayVoice(v, static_cast<char>(letter) + std::to_string(number) + ".wav");
+  c_.PlayVoice(v, static_cast<char>(letter) + std::to_string(number) + ".wav");
 }
 
 void Chat::ReceiveChat(int seat, const std::string& text, int voiceFlag, int letter, int number) {

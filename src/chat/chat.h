@@ -8,10 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "link/link.h"
+#include "platform/failure.h"
+#include "platform/ports.h"
+#include "state/state.h"
+#include "table/input.h"
 #include "table/scene.h"
+#include "table/view.h"
 
 namespace orvl {
-class Client;
 
 // The fixed word list of the filter, in the order it is applied.
 extern const std::array<std::string_view, 15> kBannedWords;
@@ -26,9 +31,31 @@ std::vector<std::string> WrapLines(std::string_view text, int width);
 
 class Chat {
  public:
-  // The whole client: chat reads the players, sends frames, plays voices, owns two small
-  // windows and a settings file.
-  explicit Chat(Client& c) : c_(c) {}
+  // Chat reads the players, sends frames, plays voices, owns two small windows and a
+  // settings file, and gives the window shell its chat keys.
+  struct Deps {
+    table::Scene& scene;
+    table::TableView& view;
+    Input& input;
+    TableState& st;
+    Link& link;
+    Scheduler& scheduler;
+    const Geometry& geometry;
+    const double& TableScale;
+    const Diagnostics& diagnostics;
+    std::function<std::filesystem::path(std::string_view)> DataFile;
+    // ViewSeat v's voice with a tail ("a3.wav").
+    std::function<void(int v, std::string_view tail)> PlayVoice;
+    // The window shell's chat keys, filled once the windows stand.
+    std::function<void()>& toggleChat;
+    std::function<void()>& showChat;
+    std::function<void()>& sendChatNow;
+    template <typename F>
+    void BestEffort(F&& step) const {
+      diagnostics.BestEffort(step);
+    }
+  };
+  explicit Chat(Deps deps) : c_(std::move(deps)) {}
 
   // Builds the history and quick-phrase windows, reads chat.ini and hooks the chat box's keys
   // and typing into the input. Once, after the table layout.
@@ -99,7 +126,7 @@ class Chat {
   void PlayVoice(int v, int letter, int number);
   void PlaceForm(int form);
 
-  Client& c_;
+  Deps c_;
   bool altDown_ = false, cDown_ = false;
 };
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "chat/chat.h"
-#include "client/client.h"
+#include "state/ini_file.h"
 
 namespace orvl {
 
@@ -89,9 +89,9 @@ void Chat::CreateWindows() {
   onTable(v.imgword1, [this] { TogglePhrases(1); });
   onTable(v.imgword2, [this] { TogglePhrases(2); });
   for (int i = 1; i <= 3; ++i) onTable(v.Tou[static_cast<std::size_t>(i)], [this, i] { StartWhisper(i); });
-  c_.windowShell.toggleChat = [this] { ToggleHistory(); };
-  c_.windowShell.showChat = [this] { ShowHistory(); };
-  c_.windowShell.sendChatNow = [this] { SendChat(false); };
+  c_.toggleChat = [this] { ToggleHistory(); };
+  c_.showChat = [this] { ShowHistory(); };
+  c_.sendChatNow = [this] { SendChat(false); };
 
   // Chat takes its keys first and hands the rest to whoever had the keys before.
   in.key = [this, next = std::move(in.key)](int key, bool alt) {
