@@ -80,6 +80,8 @@ class Dispatcher {
   void OnCoinsShort(const wire::Received& f);
   void EndIfSpectator();
   void FinishEntry();
+  int SeatNewcomer(const std::string& account);
+  void ShowSeatBox(int j);
   void AssignVoices();
   void ShowWealthMin(bool fonts);
   void ShowNoticeWindow(const std::string& text);

@@ -171,28 +171,8 @@ void Dispatcher::OnProfile(const wire::Received& f) {
       return;
     }
   } else if (seat == 0) {
-    // A newcomer takes the first free seat box.
-    auto boxEmpty = [&](int k) {
-      return sc[view.Nid.at(static_cast<std::size_t>(k))].caption.empty();
-    };
-    j = 0;
-    if (st.OthersSeated < 1) {
-      j = 1;
-    } else {
-      for (int k = 1; k <= 3 && j == 0; ++k)
-        if (boxEmpty(k)) j = k;
-    }
+    j = SeatNewcomer(account);
     if (j == 0) return;  // no free seat box: nowhere to show the newcomer
-    st.custom.at(static_cast<std::size_t>(j)).name = account;
-    const auto& prev = st.PrevNames.at(static_cast<std::size_t>(j - 1));
-    bool firstChange = false;
-    if (!prev.empty() && prev != account) firstChange = ++PlayerChanges == 1;
-    if (c_.VideoEnabled) c_.video.VideoEnterOther(j, firstChange);
-    if (++st.OthersSeated == 3) {
-      c_.ports.window.Restore();
-      c_.MinimizeLobby();
-      c_.BestEffort([&] { c_.ports.window.BringToTop(); });
-    }
   } else {
     return;  // not a seat code
   }
@@ -212,12 +192,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     c_.ResetForNextHand();
     st.TableCleared = true;
   }
-  const int p = table::PortraitIndex(u.face);
-  c_.view.ShowPortrait(j, u.face);
-  c_.results.SetBoardPlayer(j, u.name, p);
-  sc.SetCaption(view.Nid.at(jj), "[" + u.tag + "] " + u.name);
-  sc.SetCaption(view.Cash.at(jj), std::to_string(u.coins) + "金币");
-  sc.SetCaption(view.Level.at(jj), u.title);
+  ShowSeatBox(j);
   if (st.OthersSeated == 3 && !st.TableCleared) {
     c_.ResetForNextHand();
     st.TableCleared = true;
@@ -234,6 +209,49 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   }
   if (j == 0) c_.video.ShowLocal();
   FinishEntry();
+}
+
+// A newcomer (seat code 0) takes the first free seat box; 0 when none is free. The third
+// one seated brings the window up.
+int Dispatcher::SeatNewcomer(const std::string& account) {
+  auto& st = c_.st;
+  const auto& sc = c_.scene;
+  auto boxEmpty = [&](int k) {
+    return sc[c_.view.Nid.at(static_cast<std::size_t>(k))].caption.empty();
+  };
+  int j = 0;
+  if (st.OthersSeated < 1) {
+    j = 1;
+  } else {
+    for (int k = 1; k <= 3 && j == 0; ++k)
+      if (boxEmpty(k)) j = k;
+  }
+  if (j == 0) return 0;
+  st.custom.at(static_cast<std::size_t>(j)).name = account;
+  const auto& prev = st.PrevNames.at(static_cast<std::size_t>(j - 1));
+  bool firstChange = false;
+  if (!prev.empty() && prev != account) firstChange = ++PlayerChanges == 1;
+  if (c_.VideoEnabled) c_.video.VideoEnterOther(j, firstChange);
+  if (++st.OthersSeated == 3) {
+    c_.ports.window.Restore();
+    c_.MinimizeLobby();
+    c_.BestEffort([&] { c_.ports.window.BringToTop(); });
+  }
+  return j;
+}
+
+// Seat box j shows its player: portrait, name with tag, coins and title; the boards too.
+void Dispatcher::ShowSeatBox(int j) {
+  auto& sc = c_.scene;
+  const auto& view = c_.view;
+  const auto jj = static_cast<std::size_t>(j);
+  const auto& u = c_.st.userinfo.at(jj);
+  const int p = table::PortraitIndex(u.face);
+  c_.view.ShowPortrait(j, u.face);
+  c_.results.SetBoardPlayer(j, u.name, p);
+  sc.SetCaption(view.Nid.at(jj), "[" + u.tag + "] " + u.name);
+  sc.SetCaption(view.Cash.at(jj), std::to_string(u.coins) + "金币");
+  sc.SetCaption(view.Level.at(jj), u.title);
 }
 
 // The fourth profile after the seat names completes table entry.
