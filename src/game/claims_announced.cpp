@@ -333,6 +333,45 @@ void Play::ShiftLocal(int from, int to, int by) {
     for (int i = from; i <= to; ++i) move(i);
 }
 
+// The local player's single-tile gang: the tile leaves the hand for the Green stack, the peng
+// it completes, or the wild column beside the stack.
+void Play::LocalSingleGang(TileCode t3) {
+  using table::Round;
+  auto& me = c_.st.custom[0];
+  auto& view = c_.view;
+  const double s = view.s();
+  const int end = me.handStart + me.sum, mend = me.meldEnd;
+  const int gs = GangChoices[0];
+  const int image = Slot(me, mend - 2).image;
+  CurrentDiscardImage = image;
+  CurrentDiscard = CodeAt(me, gs);
+  ShiftLocal(gs + 1, end - 1, -1);
+  me.sum = static_cast<std::int16_t>(me.sum - 1);
+  table::Rect r{0, 0, view.TileW[0], view.TileH[0]};
+  if (t3 == kGreenDragon) {
+    const int g = me.greenGangs;
+    r.x = me.handX;
+    r.y = Round(me.handY - 18 * s * g + 29 * s);
+    GreenStacks.at(static_cast<std::size_t>(g))[0] = image;
+    ++me.greenGangs;
+  } else {
+    int target = -1;
+    for (int k = 1; k <= mend - 3 && target < 0; ++k)
+      if (Slot(me, k).state == SlotState::PengMeld && CodeAt(me, k) == t3) target = k;
+    if (target >= 0) {
+      if (Slot(me, target + 1).state == SlotState::PengMeld && CodeAt(me, target + 1) == t3) ++target;
+      r = {MeldRect(0, target).x + 1, Round(me.handY + 11 * s), view.TileW[0] - 2, view.TileH[0]};
+    } else {
+      const int col = me.wildGangs;
+      r.x = Round(me.handX + view.TileW[0] - 2 * s);
+      r.y = Round(me.handY + 29 * s - 18 * s * col);
+      GreenStacks.at(static_cast<std::size_t>(4 + col))[0] = image;
+      ++me.wildGangs;
+    }
+  }
+  Lay(c_, image, table::FaceSprite(0, t3), r, Z::Front);
+}
+
 void Play::LocalClaim(int sub, const std::array<TileCode, 3>& t) {
   using table::Round;
   auto& me = c_.st.custom[0];
@@ -406,35 +445,7 @@ void Play::LocalClaim(int sub, const std::array<TileCode, 3>& t) {
       break;
     }
     case kSingleGang: {
-      const int gs = GangChoices[0];
-      const int image = Slot(me, mend - 2).image;
-      CurrentDiscardImage = image;
-      CurrentDiscard = CodeAt(me, gs);
-      ShiftLocal(gs + 1, end - 1, -1);
-      me.sum = static_cast<std::int16_t>(me.sum - 1);
-      table::Rect r{0, 0, view.TileW[0], view.TileH[0]};
-      if (t[2] == kGreenDragon) {
-        const int g = me.greenGangs;
-        r.x = me.handX;
-        r.y = Round(me.handY - 18 * s * g + 29 * s);
-        GreenStacks.at(static_cast<std::size_t>(g))[0] = image;
-        ++me.greenGangs;
-      } else {
-        int target = -1;
-        for (int k = 1; k <= mend - 3 && target < 0; ++k)
-          if (Slot(me, k).state == SlotState::PengMeld && CodeAt(me, k) == t[2]) target = k;
-        if (target >= 0) {
-          if (Slot(me, target + 1).state == SlotState::PengMeld && CodeAt(me, target + 1) == t[2]) ++target;
-          r = {MeldRect(0, target).x + 1, Round(me.handY + 11 * s), view.TileW[0] - 2, view.TileH[0]};
-        } else {
-          const int col = me.wildGangs;
-          r.x = Round(me.handX + view.TileW[0] - 2 * s);
-          r.y = Round(me.handY + 29 * s - 18 * s * col);
-          GreenStacks.at(static_cast<std::size_t>(4 + col))[0] = image;
-          ++me.wildGangs;
-        }
-      }
-      Lay(c_, image, table::FaceSprite(0, t[2]), r, Z::Front);
+      LocalSingleGang(t[2]);
       afterGang();
       break;
     }

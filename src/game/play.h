@@ -191,6 +191,7 @@ class Play {
   void OtherGang(int m, bool concealed, TileCode t1);
   void SingleGangTile(int m, TileCode t3, int image);
   void LocalClaim(int sub, const std::array<TileCode, 3>& t);
+  void LocalSingleGang(TileCode t3);
   // Whether instruction 7 for the local seat announces the claim this client sent.
   bool IsOurClaim(int sub, const std::array<TileCode, 3>& t) const;
   // A claim the server made for us: the meld slots prepared from its tiles, as sending does.
