@@ -32,6 +32,52 @@ void Evaluator::BuildHandCounts() {
   }
 }
 
+namespace {
+
+// What the tiles left after the melds are worth: honours by their pairs and how many are out,
+// suited tiles by the 2-5-8 pairs, their distance from the middle and their neighbours.
+template <typename Counts, typename Removed, typename Seen>
+int LeftoverScore(const Counts& h, const Removed& removed, const Seen& seen, bool suited) {
+  int score = 0;
+  if (!suited) {
+    for (std::size_t i = 1; i <= 7; ++i) {
+      if (h[i] <= 0) continue;
+      score += 50 * removed[i];
+      if (h[i] == 1) score -= 70;
+      score -= 2 * seen[i] + 30;
+    }
+  } else {
+    const bool pair258 = h[2] > 1 || h[5] > 1 || h[8] > 1;
+    const bool lone258 = h[2] + h[5] + h[8] <= 1;
+    for (int i = 1; i <= 9; ++i) {
+      if (h[static_cast<std::size_t>(i)] <= 0) continue;
+      score -= 2 * seen[static_cast<std::size_t>(i)] + 60;
+      if (i == 2 || i == 5 || i == 8) {
+        score += pair258 ? 50 + 4 : 10;
+        if (lone258) score += 8;
+      }
+      score += 4 - std::abs(5 - i);
+      for (int k = 1; k <= 9; ++k) {
+        const int d = std::abs(k - i);
+        const int c = h[static_cast<std::size_t>(k)];
+        if (c > 0) {
+          if (d <= 1)
+            score += 3 * c * (10 - d) / 2;
+          else if (d == 2)
+            score += c * (10 - d) / 2;
+          else if (d <= 4)
+            score += c * (10 - d) / 3;
+        }
+        const int m = removed[static_cast<std::size_t>(k)];
+        if (m > 0 && d < 3) score += m * (10 - d) / 2;
+      }
+    }
+  }
+  return score;
+}
+
+}  // namespace
+
 int Evaluator::EvaluateSuit(int mode, TileCode tile) {
   const auto s = static_cast<std::size_t>(SuitIndex(tile));
   const int r = RankOf(tile);
@@ -100,40 +146,7 @@ int Evaluator::EvaluateSuit(int mode, TileCode tile) {
     if (mode < 4) score += kMeldBonus;
   }
 
-  if (!suited) {
-    for (std::size_t i = 1; i <= 7; ++i) {
-      if (h[i] <= 0) continue;
-      score += 50 * removed[i];
-      if (h[i] == 1) score -= 70;
-      score -= 2 * seen[i] + 30;
-    }
-  } else {
-    const bool pair258 = h[2] > 1 || h[5] > 1 || h[8] > 1;
-    const bool lone258 = h[2] + h[5] + h[8] <= 1;
-    for (int i = 1; i <= 9; ++i) {
-      if (h[static_cast<std::size_t>(i)] <= 0) continue;
-      score -= 2 * seen[static_cast<std::size_t>(i)] + 60;
-      if (i == 2 || i == 5 || i == 8) {
-        score += pair258 ? 50 + 4 : 10;
-        if (lone258) score += 8;
-      }
-      score += 4 - std::abs(5 - i);
-      for (int k = 1; k <= 9; ++k) {
-        const int d = std::abs(k - i);
-        const int c = h[static_cast<std::size_t>(k)];
-        if (c > 0) {
-          if (d <= 1)
-            score += 3 * c * (10 - d) / 2;
-          else if (d == 2)
-            score += c * (10 - d) / 2;
-          else if (d <= 4)
-            score += c * (10 - d) / 3;
-        }
-        const int m = removed[static_cast<std::size_t>(k)];
-        if (m > 0 && d < 3) score += m * (10 - d) / 2;
-      }
-    }
-  }
+  score += LeftoverScore(h, removed, seen, suited);
 
   if (leftOut) ++h[static_cast<std::size_t>(r)];
   return score;
