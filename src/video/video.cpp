@@ -181,7 +181,14 @@ void Video::Layout() {
                          if (i == 0) c_.scene.SetPicture(c_.view.ImgShow[0], kOwnOpenIcon);
                        }});
   }
+  LayoutWindows();
+}
 
+// The pictures of the other seats on the table and the enlarged windows, closed.
+void Video::LayoutWindows() {
+  using table::Kind;
+  auto& sc = c_.scene;
+  auto& v = c_.view;
   // The table's pictures of the other seats, inside their frames.
   const int pictureH = sc[v.ImgKuang[1]].rect.h - 10;
   for (int i = 1; i <= 3; ++i) {

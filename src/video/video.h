@@ -112,6 +112,7 @@ class Video {
   std::array<std::array<table::ElemId, 3>, 4> windowIcons{};  // close, enlarge, shrink
 
  private:
+  void LayoutWindows();
   class Events;
   bool On() const;
   // Video on and a player: a spectator's camera would cover the watched player's avatar, and
