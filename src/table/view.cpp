@@ -101,15 +101,26 @@ void TableView::CreateDesignElements() {
   sc[Location].fontSize = 12;
 }
 
+template <typename Elements>
+ElemId TableView::Ensure(Elements& arr, int i, const char* name, Kind kind, bool visible) {
+  auto& slot = arr.at(static_cast<std::size_t>(i));
+  if (slot == kNoElem) slot = Add(Indexed(name, i), kind, {}, visible);
+  return slot;
+}
+
 void TableView::LayoutSeats() {
   CreateDesignElements();
+  LayoutSeatBoxes();
+  LayoutButtonBar();
+  LayoutMultipliers();
+}
+
+void TableView::LayoutSeatBoxes() {
   auto& sc = c_.scene;
   const bool small = s() != 1;
   auto design = [&](ElemId id, const char* piece) { sc[id].design = piece; };
   auto ensure = [&](auto& arr, int i, const char* name, Kind kind, bool visible = true) {
-    auto& slot = arr.at(static_cast<std::size_t>(i));
-    if (slot == kNoElem) slot = Add(Indexed(name, i), kind, {}, visible);
-    return slot;
+    return Ensure(arr, i, name, kind, visible);
   };
 
   // Seat boxes: the local one at the bottom left, the others along the top edge.
@@ -163,13 +174,16 @@ void TableView::LayoutSeats() {
     }
     sc.Hide(bar);
   }
+}
 
-  // Button bar: send alone, then two rows of four 70 apart.
+// Button bar: send alone, then two rows of four 70 apart.
+void TableView::LayoutButtonBar() {
+  auto& sc = c_.scene;
   AnNiuPressed.fill(false);
   AnNiuLit.fill(false);
   AnNiuPressed[2] = true;
   for (int k = 0; k < 9; ++k) {
-    const ElemId b = ensure(AnNiu, k, "AnNiu", Kind::Button);
+    const ElemId b = Ensure(AnNiu, k, "AnNiu", Kind::Button);
     double x, y;
     if (k == 0) {
       x = 573, y = 730;
@@ -185,8 +199,13 @@ void TableView::LayoutSeats() {
     sc.Show(b);
     sc.BringToFront(b);
   }
+}
 
-  // Multiplier displays around the base point (X0, Y0).
+// The multiplier displays around the base point (X0, Y0), the rules and the props store button.
+void TableView::LayoutMultipliers() {
+  auto& sc = c_.scene;
+  const bool small = s() != 1;
+  auto design = [&](ElemId id, const char* piece) { sc[id].design = piece; };
   constexpr double X0 = 900;
   const double Y0 = small ? 432 : 435;
   const double sc1 = s();
@@ -205,7 +224,7 @@ void TableView::LayoutSeats() {
   sc[lblDifen].foreColor = 0xFFFF00;
   sc.SetCaption(lblDifen, "1");
   for (int i = 0; i < 2; ++i) {
-    ensure(imgsezi, i, "imgsezi", Kind::Image, false);
+    Ensure(imgsezi, i, "imgsezi", Kind::Image, false);
     const double x = (X0 + (i == 0 ? 18 : 48)) * sc1 + (small && i == 1 ? 3 : 0);
     const double y = small ? (542 - Y0) * sc1 - 4 : (540 - Y0) * sc1;
     sc.Place(imgsezi[i], {Round(x), Round(y), 24, 24});
@@ -220,7 +239,7 @@ void TableView::LayoutSeats() {
   sc[lbwealth].foreColor = 0xFFFF00;
   static const char* const kRules[3] = {"骰子点数加倍", "最少金币定倍数", "个人金币数封顶"};
   for (int i = 0; i < 3; ++i) {
-    ensure(lbfont, i, "lbfont", Kind::Label, false);
+    Ensure(lbfont, i, "lbfont", Kind::Label, false);
     sc.Place(lbfont[i], {Round(small ? 424 * sc1 - 10 : 424 * sc1), Round((280 + 32 * i) * sc1),
                          Scaled(150), Scaled(20)});
     sc[lbfont[i]].foreColor = 0xFFFFFF;

@@ -153,6 +153,12 @@ class TableView {
 
  private:
   ElemId Add(const std::string& name, Kind kind, Rect r, bool visible = true);
+  // Element i of an element array, made (named "name(i)") the first time.
+  template <typename Elements>
+  ElemId Ensure(Elements& arr, int i, const char* name, Kind kind, bool visible = true);
+  void LayoutSeatBoxes();
+  void LayoutButtonBar();
+  void LayoutMultipliers();
   void CreateDesignElements();
   void PlayEffect(const char* file);
   void AdvanceDiscard(int v);
