@@ -260,6 +260,53 @@ void TableView::LayoutMultipliers() {
   sc.BringToFront(Bank);
 }
 
+// The message lines and the chat line under the table, the location strip with the
+// quick-phrase buttons and the advertisement frame.
+void TableView::LayoutUnderTable() {
+  auto& sc = c_.scene;
+  const bool small = s() != 1;
+  auto design = [&](ElemId id, const char* piece) { sc[id].design = piece; };
+  // Message lines and chat line under the table.
+  for (int i = 0; i < 2; ++i) {
+    int y, h;
+    if (!small) {
+      h = 13;
+      y = 696 + h * i;
+    } else {
+      h = Round((26 * s() + 4) / 2);
+      y = Round(696 * s() - 2) + h * i;
+    }
+    sc.Place(Sysmsg[i], {Scaled(312), y, Scaled(281), h});
+    sc[Sysmsg[i]].fontSize = small ? 8 : 9;
+    sc[Sysmsg[i]].foreColor = 0x90EE90;  // light green on the dark message panel
+  }
+  Lbchat = Add("Lbchat", Kind::Image, {Scaled(594), Scaled(694), Scaled(25), Scaled(33)});
+  design(Lbchat, "chat_button");
+  sc[Lbchat].cursor = Cursor::Hand;
+  Chat = Add("Chat", Kind::TextBox, {Scaled(318), Scaled(729), Scaled(244), Scaled(18)});
+  sc[Chat].fontSize = 10;
+  sc[Chat].maxLength = 100;
+  sc[Chat].foreColor = 0xC0FFFF;  // light cyan on black
+  sc[Chat].backColor = 0x000000;
+  sc[Chat].transparent = false;
+
+  // Location strip with the quick-phrase buttons; advertisement frame.
+  imgLocation = Add("imgLocation", Kind::Image, {Scaled(632), Scaled(654), Scaled(394), Scaled(39)});
+  design(imgLocation, "location_strip");
+  sc[imgLocation].stretch = true;
+  sc.BringToFront(Location);
+  imgword1 = Add("imgword1", Kind::Image, {Scaled(640), Scaled(659), Scaled(57), Scaled(13)});
+  design(imgword1, "phrase_button1");
+  imgword2 = Add("imgword2", Kind::Image, {Scaled(640), Scaled(675), Scaled(57), Scaled(13)});
+  design(imgword2, "phrase_button2");
+  sc.BringToFront(Bank);
+  Bird = Add("Bird", Kind::Image, {Scaled(936), Scaled(680), Scaled(82), Scaled(80)});
+  design(Bird, "ad_frame");
+  sc.BringToFront(Bird);
+  const Rect bird = sc[Bird].rect;
+  WebBrowser1 = Add("WebBrowser1", Kind::Picture, {bird.x + 2, bird.y + 2, Scaled(82), Scaled(80)}, false);
+}
+
 void TableView::LayoutPlayArea() {
   CreateDesignElements();
   if (playAreaLaid_) return;
@@ -312,45 +359,7 @@ void TableView::LayoutPlayArea() {
     LoadResourceImage(id, tsSpeak[i]);
   }
 
-  // Message lines and chat line under the table.
-  for (int i = 0; i < 2; ++i) {
-    int y, h;
-    if (!small) {
-      h = 13;
-      y = 696 + h * i;
-    } else {
-      h = Round((26 * s() + 4) / 2);
-      y = Round(696 * s() - 2) + h * i;
-    }
-    sc.Place(Sysmsg[i], {Scaled(312), y, Scaled(281), h});
-    sc[Sysmsg[i]].fontSize = small ? 8 : 9;
-    sc[Sysmsg[i]].foreColor = 0x90EE90;  // light green on the dark message panel
-  }
-  Lbchat = Add("Lbchat", Kind::Image, {Scaled(594), Scaled(694), Scaled(25), Scaled(33)});
-  design(Lbchat, "chat_button");
-  sc[Lbchat].cursor = Cursor::Hand;
-  Chat = Add("Chat", Kind::TextBox, {Scaled(318), Scaled(729), Scaled(244), Scaled(18)});
-  sc[Chat].fontSize = 10;
-  sc[Chat].maxLength = 100;
-  sc[Chat].foreColor = 0xC0FFFF;  // light cyan on black
-  sc[Chat].backColor = 0x000000;
-  sc[Chat].transparent = false;
-
-  // Location strip with the quick-phrase buttons; advertisement frame.
-  imgLocation = Add("imgLocation", Kind::Image, {Scaled(632), Scaled(654), Scaled(394), Scaled(39)});
-  design(imgLocation, "location_strip");
-  sc[imgLocation].stretch = true;
-  sc.BringToFront(Location);
-  imgword1 = Add("imgword1", Kind::Image, {Scaled(640), Scaled(659), Scaled(57), Scaled(13)});
-  design(imgword1, "phrase_button1");
-  imgword2 = Add("imgword2", Kind::Image, {Scaled(640), Scaled(675), Scaled(57), Scaled(13)});
-  design(imgword2, "phrase_button2");
-  sc.BringToFront(Bank);
-  Bird = Add("Bird", Kind::Image, {Scaled(936), Scaled(680), Scaled(82), Scaled(80)});
-  design(Bird, "ad_frame");
-  sc.BringToFront(Bird);
-  const Rect bird = sc[Bird].rect;
-  WebBrowser1 = Add("WebBrowser1", Kind::Picture, {bird.x + 2, bird.y + 2, Scaled(82), Scaled(80)}, false);
+  LayoutUnderTable();
 
   // Dice cache: the pictures the dice animations copy from.
   for (int i = 0; i < 16; ++i) {

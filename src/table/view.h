@@ -159,6 +159,7 @@ class TableView {
   void LayoutSeatBoxes();
   void LayoutButtonBar();
   void LayoutMultipliers();
+  void LayoutUnderTable();
   void CreateDesignElements();
   void PlayEffect(const char* file);
   void AdvanceDiscard(int v);
