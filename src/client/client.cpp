@@ -25,7 +25,13 @@ Client::Client(Ports p)
             windowShell.toggleChat, windowShell.showChat, windowShell.sendChatNow}),
       props(*this),
       video(*this),
-      results(*this),
+      results({scene, view, input, st, geometry, TableScale, p.window, p.scheduler, HoldDepartures,
+               props, play, diagnostics, [this](std::string_view name) { return DataFile(name); },
+               [this] { play.TurnBeat.running = false; },
+               [this](int seconds) {
+                 dispatcher.ContinueBeat.Start(ports.scheduler.Now());
+                 dispatcher.ContinueCountdown = seconds;
+               }}),
       spectator(*this),
       windowShell(*this) {
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };

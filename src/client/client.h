@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/command_line.h"
+#include "state/command_line.h"
 #include "state/ini_file.h"
 #include "table/input.h"
 #include "client/keyboard_play.h"

@@ -9,6 +9,7 @@
 #include "platform/pump_task.h"
 #include "wire/frame.h"
 #include "game/tiles.h"
+#include "state/state.h"
 #include "table/scene.h"
 
 namespace orvl {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/command_line.h"
+#include "state/command_line.h"
 #include "replay/reader.h"
 
 namespace orvl {

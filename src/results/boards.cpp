@@ -2,7 +2,6 @@
 // Information window (a player's profile), as forms of the scene.
 #include <algorithm>
 
-#include "client/client.h"
 #include "protocol/profile.h"
 #include "results/results.h"
 #include "wire/gbk.h"
@@ -28,7 +27,7 @@ std::string Indexed(const char* form, const char* base, int k) {
 }
 }  // namespace
 
-Results::Results(Client& c) : c_(c) { CreateForms(); }
+Results::Results(Deps deps) : c_(std::move(deps)) { CreateForms(); }
 
 void Results::CloseImage(ElemId id, int form) {
   auto& sc = c_.scene;

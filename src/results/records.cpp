@@ -2,8 +2,8 @@
 // lists and colours, so that any earlier hand can be shown again.
 #include <algorithm>
 
-#include "client/client.h"
 #include "results/results.h"
+#include "state/ini_file.h"
 
 namespace orvl {
 

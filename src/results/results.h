@@ -6,12 +6,21 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "game/play.h"
+#include "platform/failure.h"
+#include "platform/ports.h"
+#include "props/props.h"
 #include "state/state.h"
-#include "wire/frame.h"
+#include "table/input.h"
 #include "table/scene.h"
+#include "table/view.h"
+#include "wire/frame.h"
 
 namespace orvl {
-class Client;
 
 // Settlement items of one player: item 0 = value(1), item 1 = value(3), items 2..82 =
 // frame bytes 16..96.
@@ -43,9 +52,32 @@ constexpr std::uint32_t SwapRB(std::uint32_t c) {
 
 class Results {
  public:
-  // The whole client: the settlement reads the hand, the props plug-in and the departures
-  // it held back, and writes the records file.
-  explicit Results(Client& c);
+  // The settlement reads the hand, drives the props plug-in, holds the departures back and
+  // writes the records file; the boards are its own small windows.
+  struct Deps {
+    table::Scene& scene;
+    table::TableView& view;
+    Input& input;
+    TableState& st;
+    const Geometry& geometry;
+    const double& TableScale;
+    Window& window;
+    Scheduler& scheduler;
+    // Departures wait while the sheet is being made.
+    bool& HoldDepartures;
+    Props& props;
+    const Play& play;
+    const Diagnostics& diagnostics;
+    std::function<std::filesystem::path(std::string_view)> DataFile;
+    // The turn countdown stops; the continue countdown starts with so many seconds.
+    std::function<void()> stopTurnCountdown;
+    std::function<void(int seconds)> startContinueCountdown;
+    template <typename F>
+    void BestEffort(F&& step) const {
+      diagnostics.BestEffort(step);
+    }
+  };
+  explicit Results(Deps deps);
 
   // ---- settlement ----
   void OnHandResult(const wire::Received& f);  // instruction 9, once per frame
@@ -149,7 +181,7 @@ class Results {
   std::string Currency(int i) const;
   int PropsActive() const;
 
-  Client& c_;
+  Deps c_;
   int count9_ = 0, count17_ = 0;
   int countHand_ = 0;      // juNum of the frames counted
   int resultHand_ = -1;    // juNum whose instruction 9 arrived

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "client/client.h"
 #include "results/results.h"
+#include "state/command_line.h"
 #include "wire/gbk.h"
 
 namespace orvl {
@@ -384,12 +384,12 @@ void Results::Settle() {
   }
 
   FillBoardHeads();
-  if (!c_.ports.window.IsMinimized()) {
+  if (!c_.window.IsMinimized()) {
     CentreOverTable(score.form);
     ShowForm(score.form, true);
   }
   st.InHand = false;
-  c_.play.TurnBeat.running = false;
+  c_.stopTurnCountdown();
   c_.HoldDepartures = false;
   ContinuePrompt();
   SaveHandRecord(st.juNum);
@@ -456,8 +456,7 @@ void Results::ContinuePrompt() {
   st.TableCleared = false;
   c_.view.SetStatusLine(1, "游戏将在15秒内开始");
   if (st.IsSpectator) return;
-  c_.dispatcher.ContinueBeat.Start(c_.ports.scheduler.Now());
-  c_.dispatcher.ContinueCountdown = kCountdownSeconds;
+  c_.startContinueCountdown(kCountdownSeconds);
   const auto& view = c_.view;
   sc.SetCaption(view.Number, std::to_string(kCountdownSeconds));
   sc[view.Number].foreColor = kGreen;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/command_line.h"
+#include "state/command_line.h"
 #include "support/fake_platform.h"
 
 namespace orvl {

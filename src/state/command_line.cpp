@@ -1,4 +1,4 @@
-#include "client/command_line.h"
+#include "state/command_line.h"
 
 #include <charconv>
 
