@@ -23,7 +23,7 @@ Client::Client(Ports p)
             [this](std::string_view name) { return DataFile(name); },
             [this](int v, std::string_view tail) { sound.PlayVoice(v, tail); },
             windowShell.toggleChat, windowShell.showChat, windowShell.sendChatNow}),
-      props(*this),
+      props({p, scene, view, input, st, params, TableScale, link, chat, results, waits, diagnostics}),
       video(*this),
       results({scene, view, input, st, geometry, TableScale, p.window, p.scheduler, HoldDepartures,
                props, play, diagnostics, [this](std::string_view name) { return DataFile(name); },

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/client.h"
+#include "results/results.h"
 #include "wire/gbk.h"
 
 namespace orvl {

@@ -10,19 +10,47 @@
 #include <utility>
 #include <vector>
 
+#include "chat/chat.h"
+#include "link/link.h"
+#include "platform/failure.h"
+#include "platform/ports.h"
 #include "platform/props.h"
+#include "platform/waits.h"
+#include "state/command_line.h"
+#include "state/state.h"
+#include "table/input.h"
 #include "table/scene.h"
+#include "table/view.h"
 #include "wire/frame.h"
 
 namespace orvl {
 
-class Client;
+class Results;
 
 class Props {
  public:
-  // It draws on the table, runs the settlement, writes to the chat and sends through the
-  // link, so it takes the whole client.
-  explicit Props(Client& c) : c_(c) {}
+  // It draws on the table, runs the settlement, writes to the chat, sends through the link
+  // and loads the plug-in with the launch's login.
+  struct Deps {
+    Ports ports;
+    table::Scene& scene;
+    table::TableView& view;
+    Input& input;
+    TableState& st;
+    const LaunchParams& params;
+    const double& TableScale;
+    Link& link;
+    Chat& chat;
+    Results& results;
+    Waits& waits;
+    const Diagnostics& diagnostics;
+    void WaitWithEvents(double seconds) { waits.WaitWithEvents(seconds); }
+    template <typename F>
+    void BestEffort(F&& step) const {
+      diagnostics.BestEffort(step);
+    }
+  };
+  explicit Props(Deps deps) : c_(std::move(deps)) {}
 
   // -1 off for this run, 0 not loaded, 1 active, 2 active with treasure boxes.
   int State() const { return Prop_GameDllState; }
@@ -150,7 +178,7 @@ class Props {
   void StopTimer();
   int RandomBox();
 
-  Client& c_;
+  Deps c_;
   TimerUse timerUse_ = TimerUse::None;
   int labelTicks_ = 0, labelTicksLeft_ = 0;
   int pumpTicks_ = 0;
