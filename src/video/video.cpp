@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/client.h"
+#include "results/results.h"
+#include "state/ini_file.h"
 
 namespace orvl {
 
@@ -61,7 +62,7 @@ class Video::Events : public VideoEvents {
   Video& v_;
 };
 
-Video::Video(Client& c) : c_(c), events_(std::make_unique<Events>(*this)) {
+Video::Video(Deps deps) : c_(std::move(deps)), events_(std::make_unique<Events>(*this)) {
   clock = [] {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
@@ -288,7 +289,7 @@ void Video::SetPictureShown(int seat, bool shown) {
 }
 
 // The toolbar of a seat with its icons (the local one: its four icons and the tip).
-static void ShowBar(Client& c, const Video& v, int seat, bool shown) {
+static void ShowBar(const Video::Deps& c, const Video& v, int seat, bool shown) {
   auto& sc = c.scene;
   const auto bar = c.view.PicLocal.at(static_cast<std::size_t>(seat));
   sc.Show(bar, shown);

@@ -3,23 +3,55 @@
 // peer slot shows which player, the pictures, toolbars, enlarged windows and photos. The
 // whole state is rebuilt for every hand.
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "chat/chat.h"
+#include "platform/failure.h"
+#include "platform/ports.h"
 #include "platform/video.h"
+#include "props/props.h"
+#include "state/command_line.h"
+#include "state/state.h"
+#include "table/input.h"
 #include "table/scene.h"
+#include "table/view.h"
 
 namespace orvl {
 
-class Client;
+class Results;
 
 class Video {
  public:
-  // The whole client: the pictures sit on the table's scene beside the avatars, notices go
-  // to the status lines, the props plug-in hears of every picture, and the players' records
-  // name the peers.
-  explicit Video(Client& c);
+  // The pictures sit on the table's scene beside the avatars, notices go to the status lines
+  // and the chat, the props plug-in hears of every picture, the players' records name the
+  // peers, and a picture's click opens the player's information.
+  struct Deps {
+    Ports ports;
+    table::Scene& scene;
+    table::TableView& view;
+    Input& input;
+    TableState& st;
+    const LaunchParams& params;
+    bool& VideoEnabled;
+    const double& TableScale;
+    const Geometry& geometry;
+    Props& props;
+    Chat& chat;
+    Results& results;
+    const Diagnostics& diagnostics;
+    std::function<std::filesystem::path(std::string_view)> DataFile;
+    // The component's events come in through the client's guarded entry.
+    std::function<void(const std::function<void()>& step)> OnComponentEvent;
+    template <typename F>
+    void BestEffort(F&& step) const {
+      diagnostics.BestEffort(step);
+    }
+  };
+  explicit Video(Deps deps);
   ~Video();
 
   // Start-up: the component's events, the table's toolbars, icons and enlarged windows, and
@@ -138,7 +170,7 @@ class Video {
   bool PictureShown(int seat) const { return pictureShown_.at(static_cast<std::size_t>(seat)); }
   void SetPictureShown(int seat, bool shown);
 
-  Client& c_;
+  Deps c_;
   std::unique_ptr<Events> events_;
   bool cameraStarted_ = false, loggedIn_ = false, linksRequested_ = false, tornDown_ = false;
   std::array<bool, 4> firstShown_{};
