@@ -34,7 +34,8 @@ Client::Client(Ports p)
                  dispatcher.ContinueBeat.Start(ports.scheduler.Now());
                  dispatcher.ContinueCountdown = seconds;
                }}),
-      spectator(*this),
+      spectator({scene, view, st, play, sound, results, p.window, waits, dispatcher.SpectatorSlots,
+                 diagnostics, [this] { ResetForNextHand(); }}),
       windowShell(*this) {
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };
   view.notifyLobby = [this](int message) { NotifyLobby(message); };

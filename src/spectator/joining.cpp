@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "client/client.h"
 #include "spectator/watch.h"
 
 namespace orvl {
@@ -55,7 +54,7 @@ void Spectator::OnHeader(const wire::Received& f) {
 
 void Spectator::SeatWatchedTable() {
   auto& st = c_.st;
-  const auto& slots = c_.dispatcher.SpectatorSlots;
+  const auto& slots = c_.SpectatorSlots;
   std::array<UserInfo, 4> profiles{};
   for (std::size_t k = 0; k < 4; ++k) Results::DecodeProfile(slots[k], profiles[k]);
   auto seatOf = [&](std::size_t k) { return slots[k][wire::off::kSeat] & 15; };

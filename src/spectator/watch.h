@@ -8,17 +8,47 @@
 #include <span>
 #include <vector>
 
+#include <functional>
+
+#include "game/play.h"
+#include "platform/failure.h"
+#include "platform/ports.h"
+#include "platform/waits.h"
+#include "results/results.h"
+#include "sound/sound.h"
+#include "state/state.h"
+#include "table/scene.h"
+#include "table/view.h"
 #include "wire/frame.h"
 #include "wire/tilecode.h"
 
 namespace orvl {
-class Client;
 
 class Spectator {
  public:
-  // The whole client: the entry resets the table, seats the players and rebuilds every
-  // hand record, and the watched play drives the play state, the sounds and the boards.
-  explicit Spectator(Client& c) : c_(c) {}
+  // The entry resets the table, seats the players from the profiles table entry kept and
+  // rebuilds every hand record; the watched play drives the play state, the sounds and the
+  // boards.
+  struct Deps {
+    table::Scene& scene;
+    table::TableView& view;
+    TableState& st;
+    Play& play;
+    Sound& sound;
+    Results& results;
+    Window& window;
+    Waits& waits;
+    const std::array<std::array<std::uint8_t, 272>, 4>& SpectatorSlots;
+    const Diagnostics& diagnostics;
+    // The table between hands, as the client clears it.
+    std::function<void()> ResetForNextHand;
+    void Hold(double seconds) { waits.Hold(seconds); }
+    template <typename F>
+    void BestEffort(F&& step) const {
+      diagnostics.BestEffort(step);
+    }
+  };
+  explicit Spectator(Deps deps) : c_(std::move(deps)) {}
 
   // ---- entry ----
   void OnHeader(const wire::Received& f);    // 41
@@ -96,7 +126,7 @@ class Spectator {
   std::vector<TileCode> WatchedRowWithout(std::initializer_list<TileCode> gone);
   void SetWatchedRow(const std::vector<TileCode>& codes);
 
-  Client& c_;
+  Deps c_;
   std::vector<int> handed_;  // images handed out by this entry, in order
 };
 

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "client/client.h"
 #include "spectator/watch.h"
 
 namespace orvl {
@@ -216,7 +215,7 @@ void Spectator::Announce(int v, int sub, TileCode t3) {
   } else {
     sc.Hide(view.Words);
   }
-  c_.ports.window.SceneChanged();
+  c_.window.SceneChanged();
   c_.Hold(2);
   sc.Hide(view.Speak.at(static_cast<std::size_t>(v - 1)));
   sc.Hide(view.Words);
