@@ -2,7 +2,6 @@
 // and the right-button pass.
 #include <array>
 
-#include "client/client.h"
 #include "game/play.h"
 
 namespace orvl {
@@ -182,7 +181,7 @@ void Play::ShowChiChoices(TileCode discard) {
 void Play::OnChiChoice(int index) {
   if (ActionState == 3 || !c_.st.LoggedIn) return;
   if (index < 0 || index >= ChiChoiceCount) return;
-  c_.play.TurnBeat.running = false;  // the clock stays up until the next turn notice
+  TurnBeat.running = false;  // the clock stays up until the next turn notice
   const int first = index % 2 ? index - 1 : index;
   HideChoices();
   c_.scene.Hide(c_.view.Operation[0]);
@@ -279,7 +278,7 @@ void Play::ShowGangChoices() {
 void Play::OnGangChoice(int index) {
   if (ActionState == 3 || !c_.st.LoggedIn) return;
   if (index < 0 || index >= GangChoiceCount) return;
-  c_.play.TurnBeat.running = false;
+  TurnBeat.running = false;
   HideChoices();
   HideButtons({0, 1, 2, 3, 4});
   auto& me = c_.st.custom[0];

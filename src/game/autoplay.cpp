@@ -2,7 +2,6 @@
 // (pass, throw the drawn tile) and the robot, which plays with the hand evaluator.
 #include <stdexcept>
 
-#include "client/client.h"
 #include "game/evaluator.h"
 #include "game/play.h"
 
@@ -11,7 +10,7 @@ namespace {
 
 // A failure while the timer plays the turn gives the lobby its window back and ends.
 template <typename F>
-void OrEnd(Client& c, F&& play) {
+void OrEnd(const Play::Deps& c, F&& play) {
   RunGuarded(play, [&](const std::exception* e) {
     c.FailOrderly(e ? std::string("automatic play: ") + e->what() : "automatic play");
   });

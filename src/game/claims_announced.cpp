@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "client/client.h"
 #include "game/play.h"
+#include "results/results.h"
 
 namespace orvl {
 namespace {
@@ -26,7 +26,7 @@ enum class Z { Front, Keep, Back };
 constexpr Z kMeldZ[4] = {Z::Front, Z::Front, Z::Keep, Z::Back};
 
 // A tile image with a picture at a place.
-void Lay(Client& c, int image, int sprite, table::Rect r, Z z) {
+void Lay(const Play::Deps& c, int image, int sprite, table::Rect r, Z z) {
   c.view.SetTileSprite(image, sprite);
   const auto e = c.view.TileImage(image);
   if (e == table::kNoElem) return;
@@ -35,7 +35,7 @@ void Lay(Client& c, int image, int sprite, table::Rect r, Z z) {
   if (z == Z::Back) c.scene.SendToBack(e);
 }
 
-void Front(Client& c, int image) {
+void Front(const Play::Deps& c, int image) {
   if (const auto e = c.view.TileImage(image); e != table::kNoElem) c.scene.BringToFront(e);
 }
 

@@ -1,7 +1,6 @@
 // Frames the local player sends during a turn, and the action panel closing.
 #include <array>
 
-#include "client/client.h"
 #include "game/play.h"
 
 namespace orvl {
@@ -10,7 +9,7 @@ namespace {
 // High bytes that mark the local client's tiles on the wire.
 constexpr int kClaimMark = 0x2000, kDiscardMark = 0x4000;
 
-wire::Instruction Own(Client& c, int number) {
+wire::Instruction Own(const Play::Deps& c, int number) {
   wire::Instruction ins;
   ins.number = static_cast<std::int16_t>(number);
   ins.seat = c.st.custom[0].seat;

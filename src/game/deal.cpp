@@ -2,7 +2,6 @@
 #include <array>
 #include <exception>
 
-#include "client/client.h"
 #include "game/play.h"
 
 namespace orvl {

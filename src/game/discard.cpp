@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "client/client.h"
 #include "game/play.h"
 
 namespace orvl {

@@ -1,7 +1,6 @@
 // The concealed rows: sorting and redrawing, finding a tile image in the local row.
 #include <vector>
 
-#include "client/client.h"
 #include "game/play.h"
 
 namespace orvl {

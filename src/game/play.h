@@ -2,24 +2,62 @@
 // Play state shared by the hand handlers, the action panel and the automatic player, and the
 // player side's handlers of the game instructions.
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <span>
+#include <string>
 
-#include "platform/keys.h"
-#include "platform/pump_task.h"
-#include "wire/frame.h"
 #include "game/tiles.h"
+#include "link/link.h"
+#include "platform/failure.h"
+#include "platform/keys.h"
+#include "platform/ports.h"
+#include "platform/pump_task.h"
+#include "platform/waits.h"
+#include "sound/sound.h"
 #include "state/state.h"
+#include "table/input.h"
 #include "table/scene.h"
+#include "table/view.h"
+#include "wire/frame.h"
 
 namespace orvl {
-class Client;
+class Results;
 
 class Play {
  public:
-  // The whole client: a hand moves tiles, sends claims, plays sounds, ends turns by the
-  // timer and hides the window after too many timeouts.
-  explicit Play(Client& c) : c_(c) {}
+  // A hand moves tiles, sends claims, plays sounds, colours the boards of a win, ends turns
+  // by the timer and hides the window after too many timeouts; a dealer nobody sits at ends
+  // the program.
+  struct Deps {
+    Ports ports;
+    table::Scene& scene;
+    table::TableView& view;
+    Input& input;
+    TableState& st;
+    Link& link;
+    Sound& sound;
+    Results& results;
+    Waits& waits;
+    const Diagnostics& diagnostics;
+    const bool& Replaying;
+    std::function<void()> RestoreLobby;
+    // Too many timeouts hide the client as F1 does.
+    std::function<void()> hideAsF1;
+    void Hold(double seconds) { waits.Hold(seconds); }
+    [[noreturn]] void EndProgram(int code = 0) const { throw ProgramEnd{code}; }
+    // The orderly exit: the reason reported, the lobby back, the end.
+    [[noreturn]] void FailOrderly(const std::string& why) const {
+      diagnostics.Report(why);
+      RestoreLobby();
+      EndProgram(1);
+    }
+    template <typename F>
+    void BestEffort(F&& step) const {
+      diagnostics.BestEffort(step);
+    }
+  };
+  explicit Play(Deps deps) : c_(std::move(deps)) {}
 
   // ---- the hand ----
   int WildTile = -1;        // TileCode of the wild tile, -1 until announced
@@ -208,7 +246,7 @@ class Play {
   // Moves local slots [from, to] by `by` places; their images follow along the row.
   void ShiftLocal(int from, int to, int by);
 
-  Client& c_;
+  Deps c_;
   bool tileInput_ = false;
   // What the local seat last sent and the server has not announced yet: the discard (the
   // image left the row) and the claim (sub-code 0: none).

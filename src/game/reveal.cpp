@@ -1,6 +1,5 @@
 // The end of a hand: the other players' concealed tiles laid open (instruction 15), the wall
 // peek, and the clicks that turn hidden gang tiles and peeked wall tiles over.
-#include "client/client.h"
 #include "game/play.h"
 
 namespace orvl {

@@ -1,5 +1,4 @@
 // Turn notices, the action buttons they arm, and the turn timer with its timeout.
-#include "client/client.h"
 #include "game/play.h"
 
 namespace orvl {
@@ -88,7 +87,7 @@ void Play::OnTurnNotice(const wire::Received& f) {
 
 void Play::StopTurnTimer() {
   auto& sc = c_.scene;
-  c_.play.TurnBeat.running = false;
+  TurnBeat.running = false;
   TurnCountdown = c_.st.TurnSeconds;
   sc.Hide(c_.view.Time_Img);
   sc.Hide(c_.view.Number);
@@ -131,7 +130,7 @@ void Play::TurnTimerTick() {
     ++st.TimeoutCount;
     // Too many timeouts in a row: the client hides itself as F1 does.
     if (st.TimeoutLimit > 0 && st.TimeoutCount >= st.TimeoutLimit)
-      c_.windowShell.F1OnSurface();
+      c_.hideAsF1();
   }
   StopTurnTimer();
   if (st.RobotMode)
