@@ -92,10 +92,14 @@ TEST(SoundPlayer, VolumeStepsBecomeAttenuation) {
 TEST(SoundPlayer, AFailingDeviceSilencesEffectsForTheRestOfTheRun) {
   TestClient t;
   t.StartConnected();
+  std::vector<std::string> reasons;
+  t->diagnostics.sink = [&](const std::string& why) { reasons.push_back(why); };
   t.fake.sound.failPlay = true;
   t->sound.PlayVoice(1, "11.wav");
   EXPECT_FALSE(t->sound.EffectsOn);
   EXPECT_FALSE(t->Ended());
+  // The failure is reported once; the silenced effects try the device no more.
+  EXPECT_EQ(reasons, std::vector<std::string>{"sound device: sound buffer failed; sound effects off"});
   t.fake.sound.failPlay = false;
   t->sound.PlayEffect(Sound::kTile);
   t->sound.PlayVoice(1, "11.wav");
