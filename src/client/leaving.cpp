@@ -58,13 +58,13 @@ void Client::LoginAgain() {
   // and need an empty list to fill (the lobby's leave order keeps the last table's).
   st.custom[0].name = params.LoginName;
   for (auto& name : st.SeatNames) name.clear();
+  // An ordinary login on either path: a reconnection may have left 28 here; its tag bytes stay.
+  link.LoginFrame[wire::off::kNumberLo] = 18;
   if (params.ProxyMode == 0) {
     link.ResetRings();
     ports.socket.SetRemote(params.ServerHost, params.ServerPort);
     if (ports.socket.State() != SocketState::Closed) ports.socket.Close();
     ports.socket.Connect();
-    // An ordinary login: a reconnection may have left 28 here; its tag bytes stay.
-    link.LoginFrame[wire::off::kNumberLo] = 18;
     link.StartPump();
     link.LoginPending.Set();
   } else if (params.ProxyMode == 5) {

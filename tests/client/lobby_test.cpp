@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/fake_platform.h"
 
 namespace orvl {
@@ -85,6 +87,29 @@ TEST_F(Lobby, LoginAgainKeepsReconnectionBytes) {
   ASSERT_EQ(t.fake.socket.Frames().size(), 1u);
   EXPECT_EQ(t.fake.socket.Frames()[0][3], 18);
   EXPECT_EQ(Posted(), std::vector<int>{22});
+}
+
+// Through the proxy too: after a reconnection the lobby's login order logs in afresh, not
+// with the reconnection's instruction.
+TEST_F(Lobby, LoginAgainThroughTheProxyIsAnOrdinaryLogin) {
+  t->params.ProxyMode = 5;
+  t->params.ProxyHost = "proxy.test";
+  t->params.ProxyPort = 1080;
+  t->link.LoginFrame[3] = 28;
+  t->link.LoginFrame[260] = 0xAB;
+  t->link.LoginFrame[268] = 0x12;
+  t->ResetClient();
+  t->OnLobbyMessage(22);
+  EXPECT_EQ(t.fake.socket.host, "proxy.test");
+  t.fake.socket.raw.clear();
+  t->OnSocketData(std::vector<std::uint8_t>{5, 0});
+  t->OnSocketData(std::vector<std::uint8_t>{5, 0, 0, 1, 127, 0, 0, 1, 0x0F, 0xA0});
+  ASSERT_GE(t.fake.socket.raw.size(), wire::kFrameSize);
+  wire::Frame login;
+  std::copy_n(t.fake.socket.raw.end() - wire::kFrameSize, wire::kFrameSize, login.begin());
+  EXPECT_EQ(login[3], 18);
+  EXPECT_EQ(login[260], 0xAB);
+  EXPECT_EQ(login[268], 0x12);
 }
 
 TEST_F(Lobby, ExitDialogWarnsOnlyDuringAHand) {
