@@ -151,8 +151,12 @@ void Play::ShowChiChoices(TileCode discard) {
     ChiChoices.at(static_cast<std::size_t>(ChiChoiceCount++)) = lastOf(y);
   }
 
-  // Nothing to choose: nothing is shown, and the turn is left to the server's deadline.
-  if (ChiChoiceCount == 0) return;
+  // Nothing to choose: nothing is shown, and the clock runs again so that the automatic
+  // player answers the turn (as after a peng without its pair).
+  if (ChiChoiceCount == 0) {
+    RestartTimer(5);
+    return;
+  }
   if (ChiChoiceCount == 2) {
     HideButtons({0});
     SendChi(ChiChoices[0], ChiChoices[1]);

@@ -105,14 +105,16 @@ void Play::RobotPlay() {
       Evaluator ev(me, SeenCounts);
       const auto discard = static_cast<TileCode>(CurrentDiscard & 0xFF);
       if (ButtonState[2] == 2 && ev.WantsGang()) {
-        // The gang is the answer, even when no tile of the hand fits the offer.
         ResponseSent = true;
         if (OfferMask & 32) SortHand(0, me.sum);
         const int state = ActionState;
         ActionState = 3;
         ShowGangChoices();
         ActionState = state;
-        claimed = true;
+        // No tile of the hand fits the offer (a gang of the wild tile, say): nothing went
+        // out, so the turn is still to be answered and played.
+        claimed = GangChoiceCount > 0;
+        ResponseSent = claimed;
       } else if (ButtonState[1] == 2 && ev.WantsClaim(2, discard)) {
         ResponseSent = true;
         voice("02.wav");

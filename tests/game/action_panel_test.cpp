@@ -60,18 +60,21 @@ TEST_F(Panel, AChiWithOnePairIsSentAtOnce) {
   EXPECT_FALSE(Shown("Chi(0)"));
 }
 
-TEST_F(Panel, AChiWithoutAUsablePairShowsNothingAndSendsNothing) {
+TEST_F(Panel, AChiWithoutAUsablePairShowsNothingAndTheTimerPasses) {
   // Bamboo 1 and 9 are no pair for 5 bamboo.
   Dealt({0x21, 0x29, 0x81, 0x82, 0x83, 0x42, 0x43, 0x44, 0x11, 0x11, 0x12, 0x13, 0x14});
   Discard(1, 0x25);
   TurnNotice(0, 0x05, 15);
   Button(0);
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(Shown("Chi(" + std::to_string(i) + ")")) << i;
-  EXPECT_FALSE(t->play.TurnBeat.running);
-  EXPECT_FALSE(Shown("Number"));
-  EXPECT_FALSE(Shown("Time_Img"));
-  Seconds(20);
   EXPECT_TRUE(ClaimsSent().empty());
+  // The clock runs again, as after a peng without its pair, and the timeout answers.
+  EXPECT_TRUE(t->play.TurnBeat.running);
+  EXPECT_TRUE(Shown("Number"));
+  EXPECT_EQ(Elem("Number").caption, "5");
+  Seconds(6);
+  EXPECT_EQ(ClaimsSent(), (std::vector<std::array<int, 4>>{{1, 0, 0, 0}}));
+  EXPECT_TRUE(Sent(2).empty());
 }
 
 TEST_F(Panel, AGreenDragonAndFourNineDotsAreTwoGangPictures) {

@@ -168,12 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                   0x0D,
                   {kPass},
                   nullptr},
-        // The wanted gang is the answer: with nothing to lay out, nothing goes out.
+        // A wanted gang with nothing to lay out is no answer: the robot still passes.
         ClaimCase{"gang offered without three in hand",
                   {0x85, 0x85, 0x41, 0x42, 0x43, 0x27, 0x28, 0x29, 0x11, 0x11, 0x11, 0x13, 0x13},
                   0x85,
                   0x11,
-                  {},
+                  {kPass},
                   nullptr}),
     [](const auto& info) {
       std::string name;
@@ -201,15 +201,15 @@ TEST_F(Robot, DeclinesAGangThatLeavesAPoorHandAndThrowsInstead) {
   EXPECT_EQ(Discards(), std::vector<int>{0x4014});
 }
 
-TEST_F(Robot, AWantedGangWithNothingToLayOutStillAnswersTheTurn) {
-  // The same good hand, offered only a single-tile gang it has no tile for.
+TEST_F(Robot, AWantedGangWithNothingToLayOutIsNoClaimAndTheRobotDiscards) {
+  // The same good hand, offered only a single-tile gang it has no tile for (the wild tile's).
   Deal({0x89, 0x89, 0x89, 0x85, 0x41, 0x42, 0x43, 0x27, 0x28, 0x29, 0x11, 0x11, 0x11}, 0x83);
   Single(0, 0x89);
   TimedOut(0x41);
-  EXPECT_TRUE(Claims().empty());
-  EXPECT_TRUE(Discards().empty());
-  EXPECT_TRUE(t->play.ResponseSent);
-  EXPECT_EQ(Me().sum, 14);
+  EXPECT_EQ(Claims(), std::vector<Claim>{kPass});
+  ASSERT_EQ(Discards().size(), 1u);
+  EXPECT_EQ(Me().sum, 13);
+  EXPECT_FALSE(t->play.MayDiscard);
 }
 
 TEST_F(Robot, AFailureWhilePlayingGivesTheLobbyItsWindowAndEnds) {
