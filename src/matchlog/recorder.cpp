@@ -31,6 +31,9 @@ void Recorder::OnReceived(std::span<const std::uint8_t> bytes) {
   for (auto b : bytes) {
     partial_.push_back(b);
     if (partial_.size() == wire::kFrameSize) {
+      // A game start carries the reconnection key; a replay has no use for it.
+      if (partial_[wire::off::kNumberHi] == 0 && partial_[wire::off::kNumberLo] == 16)
+        std::fill_n(partial_.begin() + wire::off::kReconnectKey, 4, std::uint8_t{0});
       writer_.Append(Kind::Received, Ms(), partial_);
       partial_.clear();
     }

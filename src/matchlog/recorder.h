@@ -23,7 +23,8 @@ class Recorder {
   std::function<std::filesystem::path()> folder;
   std::function<Header()> header;
 
-  // Bytes as they arrived from the game server; whole frames are written.
+  // Bytes as they arrived from the game server; whole frames are written, with the
+  // reconnection key of a table-control frame zeroed.
   void OnReceived(std::span<const std::uint8_t> bytes);
   // A frame leaving for the server. A login (18) starts a new log; a reconnection (28)
   // drops the part of a frame the broken link had cut, as the link does.

@@ -111,6 +111,8 @@ TEST_F(MatchLog, ReconnectionKeepsTheLogAndDropsTheCutFrame) {
   Start();
   const wire::Frame reply = FrameOf(18).Value(3, 1).Value(1, 8);
   t->OnSocketData(reply);
+  const wire::Frame start = FrameOf(16).Seat(1).Value(3, 2).LE(268, 4, 0xA1B2C3D4).Tag(0, 5);
+  t->OnSocketData(start);
   t->OnSocketData(std::span(reply).first(50));  // the link breaks mid-frame
   t->link.PrepareReconnection(0xA1B2C3D4);
   t->link.SendNow(t->link.LoginFrame);
@@ -119,10 +121,15 @@ TEST_F(MatchLog, ReconnectionKeepsTheLogAndDropsTheCutFrame) {
   const auto log = replay::ReadLogFile(t->recorder.Path());
   std::vector<int> kinds;
   for (const auto& r : log.records) kinds.push_back(static_cast<int>(r.kind));
-  EXPECT_EQ(kinds, (std::vector<int>{2, 1, 2, 1}));
-  EXPECT_EQ(log.records[2].frame[3], 28);
-  // The reconnection key is a secret as well.
-  for (std::size_t i = 268; i < 272; ++i) EXPECT_EQ(log.records[2].frame[i], 0);
+  EXPECT_EQ(kinds, (std::vector<int>{2, 1, 1, 2, 1}));
+  EXPECT_EQ(log.records[3].frame[3], 28);
+  // The reconnection key is a secret as well, where it is sent and where it was received;
+  // the rest of the game start stays as it came.
+  for (std::size_t i = 268; i < 272; ++i) {
+    EXPECT_EQ(log.records[3].frame[i], 0) << i;
+    EXPECT_EQ(log.records[2].frame[i], 0) << i;
+  }
+  EXPECT_TRUE(std::equal(start.begin(), start.begin() + 268, log.records[2].frame.begin()));
 }
 
 TEST_F(MatchLog, AnUnwritableFolderNeverStopsPlay) {
