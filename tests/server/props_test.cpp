@@ -8,6 +8,7 @@
 
 #include "net/accounts.h"
 #include "net/props_store.h"
+#include "net/sql.h"
 #include "net/room.h"
 #include "net_client.h"
 
@@ -98,6 +99,37 @@ TEST(PropsStore, AnUnwritableFolderIsAnError) {
   std::string error;
   EXPECT_FALSE(s.Open("/nonexistent-folder/props.db", &error));
   EXPECT_NE(error.find("props.db"), std::string::npos);
+}
+
+// A COMMIT the database refuses (another connection still reading it) leaves nothing open:
+// the change is rolled back and the next transaction on the connection can begin.
+TEST(PropsStore, ACommitThatFailsIsRolledBack) {
+  TempDb db;
+  sqlite3 *writer = nullptr, *reader = nullptr;
+  ASSERT_EQ(sqlite3_open(db.path.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(db.path.c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  {
+    Statement reading(reader, "SELECT x FROM t");
+    ASSERT_EQ(reading.Step(), SQLITE_ROW);  // holds its lock until finalised
+    Transaction tx(writer);
+    ASSERT_TRUE(tx.ok());
+    ASSERT_EQ(sqlite3_exec(writer, "INSERT INTO t VALUES(2)", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(tx.Commit());
+  }
+  EXPECT_NE(sqlite3_get_autocommit(writer), 0);
+  {
+    Transaction again(writer);
+    EXPECT_TRUE(again.ok());
+  }
+  {
+    Statement count(reader, "SELECT count(*) FROM t");
+    ASSERT_EQ(count.Step(), SQLITE_ROW);
+    EXPECT_EQ(count.Column(0), 1);
+  }
+  sqlite3_close(writer);
+  sqlite3_close(reader);
 }
 
 struct FakePeer : Peer {
