@@ -119,11 +119,23 @@ int Room::SeatOfUser(std::uint64_t userid) const {
   return -1;
 }
 
+bool Room::Closed() const {
+  return closed_ && std::none_of(seats_.begin(), seats_.end(), [](const Seat& st) { return st.human; });
+}
+
+std::int64_t Room::NowMs() const { return epoch_ + table_->Now(); }
+
 bool Room::Seats(const Account& a) const {
   return std::any_of(seats_.begin(), seats_.end(), [&](const Seat& st) { return st.human && st.account == &a; });
 }
 
 void Room::Forfeit(const Account& a) {
+  if (closed_) {
+    // A fresh login gives up what a finished table kept for the account.
+    for (auto& st : seats_)
+      if (st.human && st.account == &a) st = Seat{};
+    return;
+  }
   for (int s = 0; s < 4; ++s)
     if (seats_[Ix(s)].human && seats_[Ix(s)].account == &a) Depart(s);
   Flush();
@@ -310,7 +322,6 @@ void Room::OnDrop(Peer* p, std::int64_t nowMs) {
 }
 
 bool Room::Reconnect(Peer* p, const Account& a, std::uint32_t key, std::uint16_t tag, std::int64_t nowMs) {
-  if (closed_) return false;
   for (int s = 0; s < 4; ++s) {
     Seat& st = seats_[Ix(s)];
     if (!st.human || st.account != &a) continue;
@@ -322,6 +333,16 @@ bool Room::Reconnect(Peer* p, const Account& a, std::uint32_t key, std::uint16_t
     if (key == 0 || st.key != key || !known) {
       Record("reconnect-refused " + words);
       return false;
+    }
+    if (closed_) {
+      // The game is over: the player gets what it missed up to the end, then the link ends
+      // as it does after a game over. The frames stay until the keep time, in case this link
+      // is cut as well.
+      Record("reconnect " + words + " replayed=" + std::to_string(st.history.size() - from));
+      p->Deliver(MakeReconnectReply(true));
+      for (std::size_t i = from; i < st.history.size(); ++i) p->Resend(st.history[i]);
+      p->Released();
+      return true;
     }
     if (st.peer && st.peer != p) {
       // The old link is dead even if its socket has not noticed yet.
@@ -472,7 +493,11 @@ void Room::AnnounceDepartures() {
 }
 
 void Room::Tick(std::int64_t nowMs) {
-  if (closed_) return;
+  if (closed_) {
+    for (auto& st : seats_)
+      if (st.human && nowMs >= st.keptUntil) st = Seat{};
+    return;
+  }
   for (int s = 0; s < 4 && !closed_; ++s) {
     const Seat& st = seats_[Ix(s)];
     if (st.human && st.away && nowMs - st.awaySince >= 1000LL * opt_.reconnectSeconds) {
@@ -623,12 +648,17 @@ void Room::OnItem(int s, const wire::Frame& f, const wire::Instruction& ins) {
 void Room::Close() {
   if (closed_) return;
   closed_ = true;
+  const std::int64_t now = NowMs();
   for (int s = 0; s < 4; ++s) {
     Seat& st = seats_[Ix(s)];
     if (!st.human) continue;
     SaveCoins(s);
     Peer* p = st.peer;
-    st = Seat{};
+    // A seat away keeps its time from its drop; a connected one from now, as its link may
+    // end before the client has read the last frames.
+    st.keptUntil = (st.away ? st.awaySince : now) + 1000LL * opt_.reconnectSeconds;
+    st.peer = nullptr;
+    st.away = true;
     if (p) p->Released();
   }
   ReleaseWatchers();

@@ -23,8 +23,8 @@ class Peer {
  public:
   virtual ~Peer() = default;
   virtual void Deliver(const wire::Frame& f) = 0;
-  // A frame sent once already, again after a reconnection: paced like the others, but it
-  // never counts as a backlog, however long the absence was.
+  // A frame sent once already, again after a reconnection: never paced (the client catches
+  // up at its own speed) and never counted as a backlog, however long the absence was.
   virtual void Resend(const wire::Frame& f) = 0;
   // The room is done with this peer (it left, the game ended, or it was replaced).
   virtual void Released() = 0;
@@ -82,7 +82,11 @@ class Room {
   // Ends the game for everyone with a text (22).
   void GameOver(std::string_view text);
 
-  bool Closed() const { return closed_; }
+  // The game is over: nothing more is played here, but each human seat keeps its frames for
+  // its keep time, so that a player cut off near the end still gets them all.
+  bool Finished() const { return closed_; }
+  // Finished, and no seat keeps anything: the room can go.
+  bool Closed() const;
   int Id() const { return id_; }
   const Table& Engine() const { return *table_; }
   std::uint32_t KeyOf(int seat) const { return seats_.at(static_cast<std::size_t>(seat)).key; }
@@ -105,6 +109,8 @@ class Room {
     bool ready = false;
     bool needsEntry = false;
     int rewardedHand = -1;  // the hand whose rewards this seat was told
+    // After the game is over: the seat's frames are kept until then (table clock).
+    std::int64_t keptUntil = 0;
   };
   struct Watcher {
     Peer* peer = nullptr;
@@ -133,6 +139,8 @@ class Room {
   void AnnounceDepartures();
   void ReplaceByRobot(int s);
   void Close();
+  // The table's clock as the rooms' callers give it.
+  std::int64_t NowMs() const;
   void ReleaseWatchers();
   // The human's coins go to its account and the store.
   void SaveCoins(int s);

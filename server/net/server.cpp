@@ -238,8 +238,9 @@ class Connection : public Peer, public Server::Pipe, public std::enable_shared_f
     // A table that ended (its last hand, a coins shortage) keeps the link until the client
     // leaves or hangs up: a busy client still working through the last frames would take the
     // close for a dropped link and try to come back to a table that is gone.
-    if (state_ == State::Done && now - releasedAt_ > 200 &&
-        ((closeWhenWritten_ && queue_.empty() && !writing_) || now - releasedAt_ > o.lingerMs))
+    // What is still queued goes out first (a write that stalls ends the link above).
+    if (state_ == State::Done && now - releasedAt_ > 200 && queue_.empty() && !writing_ &&
+        (closeWhenWritten_ || now - releasedAt_ > o.lingerMs))
       return Drop(nullptr);
   }
 
@@ -348,11 +349,19 @@ class Connection : public Peer, public Server::Pipe, public std::enable_shared_f
 
   void Write() {
     if (closed_ || writing_ || queue_.empty()) return;
-    std::size_t n = queue_.size();
-    if (srv_.opt_.paceFps > 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(std::max(0.0, paceTokens_)));
-    n = std::min<std::size_t>(n, 128);
+    // The pace holds back new frames only: a replay goes as fast as the client reads it
+    // (it reads what its ring takes, and TCP holds back the rest), so that a client back
+    // from an absence is soon in step with the table.
+    const bool paced = srv_.opt_.paceFps > 0;
+    std::size_t n = 0, counted = 0;
+    for (const Queued& q : queue_) {
+      if (n == 128) break;
+      if (q.counted && paced && static_cast<double>(counted + 1) > paceTokens_) break;
+      counted += q.counted ? 1 : 0;
+      ++n;
+    }
     if (n == 0) return;
-    if (srv_.opt_.paceFps > 0) paceTokens_ -= static_cast<double>(n);
+    if (paced) paceTokens_ -= static_cast<double>(counted);
     wbuf_.resize(n * wire::kFrameSize);
     for (std::size_t i = 0; i < n; ++i) {
       const Queued& q = queue_.front();
@@ -463,7 +472,7 @@ bool Server::Impl::StartRelay(std::string* error) {
     const Account* b = accounts_.Find(y);
     if (!a || !b || a == b) return false;
     for (auto& r : rooms_)
-      if (!r->Closed() && r->Seats(*a) && r->Seats(*b)) return true;
+      if (!r->Finished() && r->Seats(*a) && r->Seats(*b)) return true;
     return false;
   };
   relay_ = std::make_unique<Relay>(io_, ro, std::move(hooks));
@@ -640,6 +649,8 @@ void Server::Impl::Admit(const std::shared_ptr<Connection>& c, const LoginReques
     Room* r = a && !a->spectator ? RoomSeating(*a) : nullptr;
     if (r && r->Reconnect(c.get(), *a, req.key, req.tag, TableNow())) {
       c->account_ = a;
+      // A finished table has released the link already: it ends as after a game over.
+      if (r->Finished()) return;
       c->room_ = r;
       c->state_ = Connection::State::Seated;
     } else {
@@ -707,7 +718,7 @@ void Server::Impl::AttachSpectators() {
     Room* found = nullptr;
     int seat = -1;
     for (auto& r : rooms_) {
-      if (r->Closed()) continue;
+      if (r->Finished()) continue;
       seat = r->SeatOfUser(c->account_->watch);
       if (seat >= 0) {
         found = r.get();

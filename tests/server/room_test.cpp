@@ -154,6 +154,76 @@ TEST(RoomTags, AwayPastTheLimitTheSeatIsGivenUp) {
   EXPECT_FALSE(t.room.Seats(t.account));
 }
 
+// Plays on until the game is over, event by event; the table clock reached.
+std::int64_t PlayToTheEnd(Room& room, std::int64_t now) {
+  for (int step = 0; step < 200000 && !room.Finished(); ++step) {
+    const std::int64_t next = room.Engine().NextEventAt();
+    if (next < 0) break;
+    now = std::max(now, next);
+    room.Tick(now);
+  }
+  return now;
+}
+
+// A player cut off in the last hand, or just as the game ended, still gets every frame up to
+// the game over within its keep time, as often as its link is cut; then the table is gone.
+TEST(RoomTags, AFinishedTableKeepsEachSeatsFramesForItsKeepTime) {
+  for (const bool away : {true, false}) {
+    SCOPED_TRACE(away ? "cut in the last hand" : "cut at the game over");
+    auto o = Quick();
+    o.hands = 1;
+    o.reconnectSeconds = 600;  // longer than the hand
+    OneHuman t(o);
+    const std::uint16_t before = t.Newest();
+    if (away) t.room.OnDrop(&t.peer, 0);
+    const std::int64_t end = PlayToTheEnd(t.room, 0);
+    ASSERT_TRUE(t.room.Finished());
+    ASSERT_FALSE(t.room.Closed());
+    EXPECT_EQ(t.peer.released, !away);  // a link still there ends with the game
+
+    FakePeer back;
+    ASSERT_TRUE(t.room.Reconnect(&back, t.account, t.room.KeyOf(0), before, end + 1000));
+    ASSERT_EQ(back.live.size(), 1u);
+    EXPECT_EQ(back.live[0][15], 1);
+    ASSERT_FALSE(back.resent.empty());
+    ExpectConsecutive(back.resent, before);
+    EXPECT_EQ(Num(back.resent.back()), 22);
+    EXPECT_TRUE(back.released);  // the link ends as after a game over
+    if (!away) {
+      // What the link got before the game over ended it, again.
+      const auto tail = static_cast<std::ptrdiff_t>(t.peer.live.size() - back.resent.size());
+      EXPECT_EQ(back.resent, std::vector<Frame>(t.peer.live.begin() + tail, t.peer.live.end()));
+    }
+
+    // Cut again during that replay: the rest comes from where it stopped.
+    FakePeer third;
+    const std::uint16_t mid = TagOf(back.resent[back.resent.size() / 2]);
+    ASSERT_TRUE(t.room.Reconnect(&third, t.account, t.room.KeyOf(0), mid, end + 2000));
+    ExpectConsecutive(third.resent, mid);
+    EXPECT_EQ(Num(third.resent.back()), 22);
+
+    // The keep time runs from the drop, or from the game over for a seat still connected.
+    const std::int64_t keptUntil = (away ? 0 : end) + 600'000;
+    ASSERT_GT(keptUntil, end + 2000);
+    t.room.Tick(keptUntil - 1);
+    EXPECT_FALSE(t.room.Closed());
+    t.room.Tick(keptUntil);
+    EXPECT_TRUE(t.room.Closed());
+    FakePeer late;
+    EXPECT_FALSE(t.room.Reconnect(&late, t.account, t.room.KeyOf(0), before, keptUntil + 1000));
+  }
+}
+
+TEST(RoomTags, AFreshLoginGivesUpWhatAFinishedTableKept) {
+  auto o = Quick();
+  o.hands = 1;
+  OneHuman t(o);
+  PlayToTheEnd(t.room, 0);
+  ASSERT_TRUE(t.room.Seats(t.account));
+  t.room.Forfeit(t.account);
+  EXPECT_TRUE(t.room.Closed());
+}
+
 TEST(RoomTags, SpectatorsGetNoTags) {
   OneHuman t;
   FakePeer watcher;
