@@ -13,8 +13,10 @@
 #include <QStandardPaths>
 #include <QTime>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "client/client.h"
 #include "folder_entries.h"
@@ -47,12 +49,20 @@ QtScheduler::QtScheduler(double scale) : scale_(scale > 0 && std::isfinite(scale
     t->setTimerType(Qt::PreciseTimer);
     const auto id = static_cast<TimerId>(i);
     QObject::connect(t.get(), &QTimer::timeout, [this, id] {
-      // A hold stops everything but painting; the timer simply fires again later.
-      if (Holding() || !client) return;
-      client->OnTimer(id);
-      if (afterTimer) afterTimer();
+      // A hold stops everything but painting; the timer fires when it ends.
+      if (Holding()) {
+        if (std::find(missed_.begin(), missed_.end(), id) == missed_.end()) missed_.push_back(id);
+        return;
+      }
+      Fire(id);
     });
   }
+}
+
+void QtScheduler::Fire(TimerId id) {
+  if (!client) return;
+  client->OnTimer(id);
+  if (afterTimer) afterTimer();
 }
 
 void QtScheduler::SetScale(double scale) {
@@ -88,7 +98,14 @@ void QtScheduler::Hold(double seconds) {
   QEventLoop loop;
   QTimer::singleShot(RealMs(seconds * 1000), &loop, &QEventLoop::quit);
   loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (--holding_ == 0 && onHoldEnd) onHoldEnd();
+  if (--holding_ > 0) return;
+  if (onHoldEnd) onHoldEnd();
+  if (missed_.empty()) return;
+  // After the handler that held has returned, and only for timers still running.
+  QTimer::singleShot(0, timers_.front().get(), [this, missed = std::exchange(missed_, {})] {
+    for (TimerId id : missed)
+      if (!Holding() && timers_.at(static_cast<std::size_t>(id))->isActive()) Fire(id);
+  });
 }
 
 namespace {

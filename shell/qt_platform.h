@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -62,6 +63,10 @@ class QtScheduler : public Scheduler {
   qint64 mark_ = 0;
   std::array<std::unique_ptr<QTimer>, static_cast<std::size_t>(TimerId::Count)> timers_;
   int holding_ = 0;
+  // Timers that came due during a hold: each fires once as soon as the hold ends, so that a
+  // hold never costs a timer a whole period (the reconnection's delay and attempts).
+  std::vector<TimerId> missed_;
+  void Fire(TimerId id);
 };
 
 class QtSocket : public Socket {

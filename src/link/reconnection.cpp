@@ -23,6 +23,8 @@ void Reconnection::Stop() {
 void Reconnection::OnDelayTimer() {
   sched_.StopTimer(TimerId::ReconnectTick);
   sched_.StartTimer(TimerId::ReconnectRetry, kAttemptMs);
+  // The first attempt ends the one-second delay; the timer's three seconds part the next.
+  OnAttemptTimer();
 }
 
 void Reconnection::OnAttemptTimer() {

@@ -1,6 +1,6 @@
 #pragma once
-// Getting the seat back after the link dropped: after a second, an attempt every three
-// seconds, at most 21 of them, until the socket is connected again.
+// Getting the seat back after the link dropped: a first attempt after a second, then one
+// every three seconds, at most 21 of them, until the socket is connected again.
 #include <functional>
 
 #include "platform/ports.h"
