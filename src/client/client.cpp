@@ -43,8 +43,10 @@ Client::Client(Ports p)
   view.notifyLobby = [this](int message) { NotifyLobby(message); };
   sound.videoSwitch = [this](bool on) { video.VideoSwitch(on); };
   sound.effectsSwitched = [this](bool on) { props.EffectsSwitched(on); };
+  sound.quiet = [this] { return Behind(); };
   windowShell.toggleSettings = [this] { sound.ToggleDialog(); };
   waits.lobbyMessage = [this](int message) { LobbyWndProc(message); };
+  waits.behind = [this] { return Behind(); };
   WireLink();
 }
 
@@ -53,12 +55,21 @@ constexpr int kBlinkTicks = 8;
 constexpr int kBubbleTicks = 40;
 // Pump ticks a lost link waits on received frames that are not taken (ten seconds).
 constexpr int kLostWaitTicks = 200;
+// Receive runs without a frame after which a replay is taken as handled: a moment's gap in
+// its arrival does not end the catching up, and live play soon shows again at its pace.
+constexpr int kCaughtUpRuns = 4;
 }  // namespace
+
+bool Client::Behind() {
+  if (behind_ && link.IdleReceiveRuns() >= kCaughtUpRuns) behind_ = false;
+  return behind_;
+}
 
 // What the link hears from the rest of the client, and the pump's tasks in their order.
 void Client::WireLink() {
   auto& h = link.hooks;
   h.frame = [this](const wire::Received& f) { return TakeFrame(f); };
+  h.behind = [this] { return Behind(); };
   // A replay may pause in a hand for as long as the viewer likes.
   h.expectingFrames = [this] { return st.InHand && !Replaying; };
   h.received = [this](std::span<const std::uint8_t> bytes) { recorder.OnReceived(bytes); };
@@ -532,6 +543,7 @@ void Client::ResetClient() {
   waits.TableReset();
   Waits::Leaving leaving(waits);
   st.InHand = false;
+  behind_ = false;
   view.LockStartButton();
   reconnection.Stop();
   link.ResetPumpState();

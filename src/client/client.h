@@ -91,6 +91,10 @@ class Client {
   void OnClose();
 
   bool Ended() const { return waits.Ended(); }
+  // Behind the table: from the server's taking the seat back until its replay of what was
+  // missed is handled (the receive ring has stayed empty for a few runs). Meanwhile frames
+  // are taken several a tick and the waits that are only there to be watched are skipped.
+  bool Behind();
   // The link's and the local hand's state in a few lines, for scene dumps of test runs;
   // "busy" while the hand may differ from the server's for a moment (a handler at work, a
   // discard not yet answered), "waiting" the frames received and not yet handled.
@@ -237,6 +241,7 @@ class Client {
   void LoginRunDone(bool sent);
   bool proxyConnecting_ = false;
   int unsentLoginRuns_ = 0;
+  bool behind_ = false;
   // Where the receive ring stood when a lost link last waited on it, and for how many ticks.
   std::size_t lostAtRead_ = static_cast<std::size_t>(-1);
   int lostWaits_ = 0;

@@ -116,6 +116,8 @@ void Client::OnReconnectReply(const wire::Received& f) {
   view.SetStatusLine(0, "正在重连服务器，请等待...！");
   st.LoggedIn = true;
   st.Reconnected = true;
+  // What was missed follows at once: the client catches up with the table.
+  behind_ = true;
   link.SendPending.Set();
   props.LinkState(true);
 }

@@ -143,7 +143,7 @@ void Play::FileWaitingDiscard(int drawer, bool single) {
   if (CurrentDiscardImage < 0 || CurrentDiscard <= 0 || SkipDiscardFiling) return;
   if (single) {
     c_.ports.window.SceneChanged();
-    c_.Hold(0.4);
+    c_.waits.HoldToWatch(0.4);
   }
   // The local player's discard waits for the next player in turn, on the right.
   if (LastDiscarder == 0 ? drawer != 3 : (LastDiscarder < 1 || LastDiscarder > 3)) return;
@@ -223,7 +223,7 @@ void Play::TakeLocal(int first, std::span<const TileCode> tiles) {
     for (int s = me.handStart; s < me.handStart + me.sum; ++s)
       view.SetTileSprite(me.tiles.at(static_cast<std::size_t>(s)).image, kLocalFaceDown);
     c_.ports.window.SceneChanged();
-    c_.Hold(1.0);
+    c_.waits.HoldToWatch(1.0);
     SortHand(0, me.sum);
   }
 }

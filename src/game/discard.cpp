@@ -154,7 +154,7 @@ void Play::OnDiscard(const wire::Received& f) {
 
   if (CurrentDiscard != 0) {
     c_.BestEffort([&] {
-      c_.Hold(0.05);
+      c_.waits.HoldToWatch(0.05);
       c_.sound.PlayVoice(c_.sound.VoiceFile(v, VoiceDigits(tile) + ".wav"));
     });
     c_.BestEffort([&] { LastDiscarder = v; });

@@ -15,6 +15,9 @@ constexpr std::size_t kChatChars = 100;
 constexpr int kReceivePeriod = 2;     // ticks between receive runs while frames wait
 constexpr int kLoginPeriod = 4;       // ticks between login attempts
 constexpr int kLinkWatchPeriod = 1;
+// Frames one receive run takes at most while the client is behind the table: the replay of a
+// long absence is handled within a few ticks, and the window still repaints between them.
+constexpr int kBehindFramesPerRun = 32;
 }  // namespace
 
 void Link::Register(PumpSlot slot, std::function<void()> tick, std::function<void()> reset) {
@@ -32,6 +35,7 @@ void Link::ResetPumpState() {
     for (auto& t : slot)
       if (t.reset) t.reset();
   watchdog_ = 0;
+  idleRuns_ = 0;
 }
 
 void Link::Enqueue(const wire::Frame& f) {
@@ -127,14 +131,26 @@ void Link::RunReceive() {
     watchdog_ = 0;
     hooks.silence();
   }
-  if (RecvRing.Waiting() >= wire::kFrameSize) {
-    const std::size_t start = RecvRing.read;
-    if (!hooks.frame(*ParseFrame()))
-      RecvRing.read = start;  // parsed again next run
-    else if (expecting)
-      watchdog_ = 0;
+  if (RecvRing.Waiting() < wire::kFrameSize) {
+    ++idleRuns_;
+  } else {
+    idleRuns_ = 0;
+    for (int taken = 0; TakeOne(expecting) && ++taken < kBehindFramesPerRun;)
+      if (RecvRing.Waiting() < wire::kFrameSize || !pumpOn_ || !RecvPending.on || !hooks.behind ||
+          !hooks.behind())
+        break;
   }
   RecvPending.counter = RecvRing.Waiting() >= wire::kFrameSize ? 1 : 0;
+}
+
+bool Link::TakeOne(bool expecting) {
+  const std::size_t start = RecvRing.read;
+  if (!hooks.frame(*ParseFrame())) {
+    RecvRing.read = start;  // parsed again next run
+    return false;
+  }
+  if (expecting) watchdog_ = 0;
+  return true;
 }
 
 void Link::RunLogin() {

@@ -75,6 +75,9 @@ class Link {
   struct Hooks {
     // Each decoded frame, in order. False leaves it at the head of the ring for the next run.
     std::function<bool(const wire::Received&)> frame;
+    // Optional: the client is behind the table; each receive run then takes the frames
+    // waiting one after the other (up to a bound), not one.
+    std::function<bool()> behind;
     // Whether receive runs without a frame count towards the silence limit, and what the
     // limit does.
     std::function<bool()> expectingFrames;
@@ -114,6 +117,9 @@ class Link {
   void ResetRings();
   // Every pump task off (the registered ones through their reset) and every counter 0.
   void ResetPumpState();
+
+  // Receive runs in a row that found no whole frame waiting.
+  int IdleReceiveRuns() const { return idleRuns_; }
 
   // Packs an instruction and queues it for the next tick.
   void SendFrame(const wire::Instruction& ins);
@@ -169,6 +175,9 @@ class Link {
   std::optional<Socks5> proxy_;
   bool pumpOn_ = false;
   int watchdog_ = 0;
+  int idleRuns_ = 0;
+  // Takes the frame at the head of the ring; false when it stays there for later.
+  bool TakeOne(bool expecting);
 };
 
 }  // namespace orvl

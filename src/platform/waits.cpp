@@ -33,6 +33,14 @@ void Waits::Hold(double seconds) {
   After(before);
 }
 
+void Waits::HoldToWatch(double seconds) {
+  if (!behind || !behind()) Hold(seconds);
+}
+
+void Waits::WaitToWatch(double seconds) {
+  if (!behind || !behind()) WaitWithEvents(seconds);
+}
+
 void Waits::ProgramEnded(int code) {
   ended_ = true;
   endCode_ = code;

@@ -19,6 +19,12 @@ class Waits {
   void WaitWithEvents(double seconds);
   // Everything stops but painting.
   void Hold(double seconds);
+  // The same two waits when their only purpose is to let the player watch a step (an
+  // animation's frames, the pause before a drawn tile is filed). While `behind` holds (the
+  // client is behind the table) they are skipped: the scene they lead to is the same.
+  void HoldToWatch(double seconds);
+  void WaitToWatch(double seconds);
+  std::function<bool()> behind;
   bool Holding() const { return holding_ > 0; }
 
   // The program ended: waits in progress unwind with this code (the latest one given).

@@ -345,7 +345,7 @@ void Dispatcher::OnGameOver(const wire::Received& f) {
   link.WatchLink.Clear();
   ContinueBeat.running = false;
   st.InHand = false;
-  c_.Hold(2);
+  c_.waits.HoldToWatch(2);
   for (table::ElemId tou : c_.view.Tou) c_.scene.SetPicture(tou, 0);
   std::span<const std::uint8_t> m(f.bytes);
   ShowNoticeWindow(text::DoubleByteAwareText(m.subspan(16, 200), m.subspan(216)));

@@ -90,7 +90,8 @@ void Sound::PlayEffect(int slot) {
 }
 
 void Sound::PlaySound(std::string_view file) {
-  if (!EffectsOn) return;
+  // A client catching up with the table would play a burst of clipped effects.
+  if (!EffectsOn || (quiet && quiet())) return;
   for (int s = kBackground; s <= kWarning; ++s) {
     if (file == kSlotFiles.at(static_cast<std::size_t>(s))) {
       PlayEffect(s);
@@ -101,7 +102,7 @@ void Sound::PlaySound(std::string_view file) {
 }
 
 void Sound::PlayVoice(std::string_view file) {
-  if (!EffectsOn) return;
+  if (!EffectsOn || (quiet && quiet())) return;
   PlaySound(voiceFolder_.empty() ? c_.ProgramFile("../common/mj/" + std::string(file))
                                  : voiceFolder_ / std::string(file),
             false);

@@ -91,6 +91,8 @@ class Sound {
   std::function<void(bool on)> videoSwitch;
   // The effects switch changed (the props plug-in follows it).
   std::function<void(bool on)> effectsSwitched;
+  // Optional: the client is catching up with the table; effects and voices keep quiet.
+  std::function<bool()> quiet;
 
   int frmSetting = -1;
   std::array<table::ElemId, kRows> Caption{}, Switch{};

@@ -102,7 +102,7 @@ void TableView::BuildWall() {
       }
     }
     c_.window.SceneChanged();
-    c_.waits.WaitWithEvents(0.01);
+    c_.waits.WaitToWatch(0.01);
   }
   if (notifyLobby) notifyLobby(1127);
 }
@@ -121,13 +121,13 @@ void TableView::DrawSeatWind(int seatIndex) {
     sc.BringToFront(e);
   }
   c_.window.SceneChanged();
-  c_.waits.Hold(0.5);
+  c_.waits.HoldToWatch(0.5);
   int pick = static_cast<int>(4 * c_.random.Next());
   pick = pick < 0 ? 0 : pick > 3 ? 3 : pick;
   // North, West, South, East faces for seat indices 0..3.
   SetTileSprite(pick, 147 - seatIndex);
   c_.window.SceneChanged();
-  c_.waits.Hold(0.5);
+  c_.waits.HoldToWatch(0.5);
   for (int i = 0; i < 4; ++i) sc.Hide(TileImage(i));
 }
 

@@ -427,16 +427,16 @@ void TableView::RollDice(int d0, int d1, int d2, int d3) {
         copyFrom(Sai_Image[0], face(a));
         copyFrom(Sai_Image[1], face(b));
       }
-      c_.waits.WaitWithEvents(0.002);
+      c_.waits.WaitToWatch(0.002);
     }
-    c_.waits.WaitWithEvents(0.6);
+    c_.waits.WaitToWatch(0.6);
     sc.Hide(Sai_Image[0]);
     sc.Hide(Sai_Image[1]);
   };
   sc.Move(Sai_Image[0], Scaled(400), Scaled(344));
   sc.Move(Sai_Image[1], Scaled(560), Scaled(344));
   throwPair(d0, d1);
-  c_.waits.WaitWithEvents(0.6);
+  c_.waits.WaitToWatch(0.6);
   throwPair(d2, d3);
 }
 

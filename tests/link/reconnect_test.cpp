@@ -32,13 +32,19 @@ class Reconnect : public LinkTest {
 
 TEST_F(Reconnect, AttemptsAfterOneAndEveryThreeSecondsWithTheReconnectionFrame) {
   const wire::Frame login = link().LoginFrame;
+  t.fake.socket.autoConnect = false;
   Drop();
   EXPECT_FALSE(t->st.LoggedIn);
-  t.fake.scheduler.Advance(3.9);
+  t.fake.scheduler.Advance(0.9);
   EXPECT_EQ(t.fake.socket.connects, 1);  // the start-up's only
-  t.fake.scheduler.Advance(0.2);          // 1 s delay + 3 s: the first attempt
+  t.fake.scheduler.Advance(0.2);          // the 1 s delay: the first attempt
   EXPECT_EQ(t.fake.socket.connects, 2);
   EXPECT_EQ(Status(), "正在重新连接服务器...");
+  t.fake.scheduler.Advance(2.8);
+  EXPECT_EQ(t.fake.socket.connects, 2);
+  t.fake.scheduler.Advance(0.2);  // three seconds later, the second
+  EXPECT_EQ(t.fake.socket.connects, 3);
+  t.fake.socket.state = SocketState::Connected;
   t.Ticks(4);  // the login task sends it once connected
   const auto sent = Sent();
   ASSERT_EQ(sent.size(), 1u);
@@ -76,6 +82,32 @@ TEST_F(Reconnect, AcceptedReplyResumesAndSendsWhatWaited) {
   EXPECT_EQ(t->reconnection.attempts(), 1);
 }
 
+// Back after an absence, the replay of what was missed is handled several frames a tick and
+// without the pauses that are only there to be watched; live play then has both again.
+TEST_F(Reconnect, AReplayIsCaughtUpAtOnceThenPlayHasItsPaceAgain) {
+  auto discard = [](int tag) { return FrameOf(2).Seat(4).Value(3, 0x21).Tag(0, static_cast<std::uint8_t>(tag)); };
+  Drop();
+  t.fake.scheduler.Advance(1.1);
+  t.Ticks(4);
+  std::vector<wire::Frame> replay{FrameOf(29).Value(3, 1)};
+  for (int tag = 3; tag < 100; ++tag) replay.push_back(discard(tag));
+  t.Burst(Stream(replay));
+  const double heldBefore = t.fake.scheduler.held;
+  t.Ticks(8);  // 97 frames, 32 a run
+  EXPECT_EQ(LastDispatched(), 99);
+  EXPECT_EQ(t.fake.scheduler.held, heldBefore);
+  EXPECT_TRUE(t->Behind());
+  t.Ticks(10);  // the ring stays empty: caught up
+  EXPECT_FALSE(t->Behind());
+  t.Burst(Stream({discard(100), discard(101), discard(102)}));
+  for (int tick = 0, last = 99; tick < 8; ++tick, last = LastDispatched()) {
+    t.Ticks(1);
+    EXPECT_LE(LastDispatched() - last, 1);  // one frame a tick
+  }
+  EXPECT_EQ(LastDispatched(), 102);
+  EXPECT_GT(t.fake.scheduler.held, heldBefore);  // the pause before each discard's voice
+}
+
 TEST_F(Reconnect, RefusedReplyEndsWithTheLobbyRestored) {
   Drop();
   t.fake.scheduler.Advance(4.1);
@@ -92,7 +124,7 @@ TEST_F(Reconnect, RefusedReplyEndsWithTheLobbyRestored) {
 TEST_F(Reconnect, TwentyOneAttemptsThenTheEnd) {
   t.fake.socket.autoConnect = false;
   Drop();
-  t.fake.scheduler.Advance(1 + 21 * 3 + 0.1);
+  t.fake.scheduler.Advance(1 + 20 * 3 + 0.1);
   EXPECT_EQ(t.fake.socket.connects, 1 + 21);
   EXPECT_FALSE(t->Ended());
   t.fake.lobby.restores.clear();
