@@ -4,7 +4,9 @@
 // after each reconnection, and the records agreeing with what the server settled.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -43,7 +45,7 @@ std::vector<Words> RecordLines(const std::string& record, const std::string& kin
 }
 
 struct ClientState {
-  long tag = -1, frames = -1;
+  long tag = -1, frames = -1, waiting = -1;
   bool busy = false;  // inside a handler: the hand may be half changed
   std::string concealed;
 };
@@ -56,6 +58,7 @@ ClientState StateOf(const std::string& scene) {
     s.frames = std::stol(m[2]);
     s.busy = m[3] == "1";
   }
+  if (std::regex_search(scene, m, std::regex("waiting=([0-9]+)"))) s.waiting = std::stol(m[1]);
   if (std::regex_search(scene, m, std::regex("hand concealed=([0-9,]*)"))) s.concealed = m[1];
   return s;
 }
@@ -207,6 +210,171 @@ INSTANTIATE_TEST_SUITE_P(
               kHands, 200}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- abrupt cuts at real speed ------------------------------------------------------------
+
+// Hands the server settled that the client's records lack or show with other amounts.
+int HandsLost(const Server& server, const Seat& seat, int hands) {
+  const std::string records = seat.Records();
+  int lost = 0;
+  for (int n = 1; n <= hands; ++n) {
+    const auto at = records.find("[juNum:" + std::to_string(n) + "]");
+    if (at == std::string::npos) {
+      ++lost;
+      continue;
+    }
+    const auto next = records.find("[juNum:", at + 1);
+    const std::string section = records.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    bool agree = true;
+    for (const auto& w : RecordLines(server.Record(), "settle"))
+      if (std::stoi(w.at("hand")) == n)
+        agree = agree && std::regex_search(section, std::regex("(^|[^0-9-])" + w.at("amount") + "([^0-9]|$)"));
+    lost += agree ? 0 : 1;
+  }
+  return lost;
+}
+
+struct CutGame {
+  int cuts = 0, handsLost = 0;
+  bool gameOver = false;
+  std::string trace;  // the cuts made, for a failure's message
+};
+
+// One limited game at the table's real speed (a turn of 2 s, robots of 150 ms, a grace of
+// 1 s, 3 s to continue) through a relay that cuts the link abruptly `cuts` times at moments
+// drawn from `seed`: at once, or at the next frame the server sends, with the client getting
+// any part of a frame before the reset. `lastHandEnd` adds a cut just after the last hand's
+// settlement, as the table closes.
+CutGame PlayWithCuts(unsigned seed, int cuts, bool lastHandEnd = false) {
+  constexpr int kGameHands = 2;
+  Server server({.robots = 3, .hands = kGameHands, .timeScale = 1, .graceMs = 1000, .continueSeconds = 3,
+                 .robotMs = 150});
+  CutGame out;
+  if (server.port == 0) {
+    out.trace = server.process->Output();
+    return out;
+  }
+  Relay relay(server.port);
+  Seat seat(server, "demo1", {.port = relay.port()});
+  std::mt19937 rnd(seed);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rnd); };
+  if (lastHandEnd) {
+    // The first frame after the last hand's sheet: a ready mark, or the game over.
+    relay.CutAbruptlyAt(
+        [hands = 0](const wire::Frame& f) mutable {
+          hands += Number(f) == 4 ? 1 : 0;
+          return hands == kGameHands && (Number(f) == 23 || Number(f) == 22);
+        },
+        static_cast<std::size_t>(uniform(0, 271)));
+  }
+  const auto deadline = Clock::now() + 4min;
+  auto done = [&] { return seat.HandsRecorded() >= kGameHands || ClientEnded(seat) || Clock::now() > deadline; };
+  for (int k = 0; k < cuts && !done(); ++k) {
+    // After the link is back (or at the start), a while of play, then the cut.
+    const auto at = Clock::now() + std::chrono::milliseconds(uniform(2000, 20000));
+    while (Clock::now() < at && !done()) std::this_thread::sleep_for(20ms);
+    if (done()) break;
+    const auto partial = static_cast<std::size_t>(uniform(0, 271));
+    const int linksBefore = relay.links();
+    if (uniform(0, 1) == 0) {
+      relay.CutAbruptly(partial);
+      out.trace += " now/" + std::to_string(partial);
+    } else {
+      relay.CutAbruptlyAt([](const wire::Frame&) { return true; }, partial);
+      out.trace += " next/" + std::to_string(partial);
+    }
+    // The next cut waits until the client is linked again.
+    while (relay.links() == linksBefore && !done()) std::this_thread::sleep_for(20ms);
+  }
+  WaitForHands(seat, kGameHands, deadline - Clock::now());
+  try {
+    out.gameOver = seat.WaitForScene("本桌已打完2局，游戏结束！", 20s).find("本桌已打完2局，游戏结束！") != std::string::npos;
+  } catch (const std::exception& e) {
+    out.trace += std::string(" (no scene: ") + e.what() + ")";
+  }
+  out.handsLost = HandsLost(server, seat, kGameHands);
+  if (out.handsLost || !out.gameOver)
+    out.trace += "\n" + seat.lobby->Output() + "\n" + server.Record() + "\n" + seat.Records();
+  out.cuts = relay.cuts();
+  seat.lobby->Write("quit\n");
+  seat.lobby->Wait(30s);
+  return out;
+}
+
+class AbruptCuts : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(AbruptCuts, AGameAtRealSpeedLosesNoHand) {
+  const CutGame g = PlayWithCuts(GetParam(), 3);
+  EXPECT_GT(g.cuts, 0) << g.trace;
+  EXPECT_EQ(g.handsLost, 0) << "cuts:" << g.trace;
+  EXPECT_TRUE(g.gameOver) << "cuts:" << g.trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, AbruptCuts, ::testing::Values(11u, 23u, 37u));
+
+TEST(Link, ACutAsTheLastHandIsSettledLosesNothing) {
+  const CutGame g = PlayWithCuts(5, 0, true);
+  EXPECT_EQ(g.cuts, 1) << g.trace;
+  EXPECT_EQ(g.handsLost, 0) << g.trace;
+  EXPECT_TRUE(g.gameOver) << g.trace;
+}
+
+// Many seeds, for a long run by hand: ORVL_SOAK=1 (ORVL_SOAK_SEEDS games, 20 by default).
+TEST(Link, SoakOfAbruptCuts) {
+  if (!std::getenv("ORVL_SOAK")) GTEST_SKIP() << "set ORVL_SOAK=1 to run";
+  const int seeds = std::getenv("ORVL_SOAK_SEEDS") ? std::atoi(std::getenv("ORVL_SOAK_SEEDS")) : 20;
+  int cuts = 0, lost = 0, endings = 0;
+  for (int s = 0; s < seeds; ++s) {
+    const CutGame g = PlayWithCuts(1000 + static_cast<unsigned>(s), 3, s % 4 == 0);
+    cuts += g.cuts;
+    lost += g.handsLost;
+    endings += g.gameOver ? 1 : 0;
+    EXPECT_EQ(g.handsLost, 0) << "seed " << 1000 + s << " cuts:" << g.trace;
+    EXPECT_TRUE(g.gameOver) << "seed " << 1000 + s << " cuts:" << g.trace;
+    std::printf("soak: seed %d cuts %d lost %d game over %d\n", 1000 + s, g.cuts, g.handsLost, g.gameOver ? 1 : 0);
+  }
+  std::printf("soak: %d seeds, %d cuts survived, %d hands lost, %d ended on the game over\n", seeds, cuts, lost,
+              endings);
+}
+
+// The figure of catching up (ORVL_SOAK=1): a client away for 30 s of real play comes back and
+// is in step with the table (its hand as the server's record holds it at the newest tag)
+// how long after the reconnection reply reached it.
+TEST(Link, CatchingUpAfterThirtySecondsAway) {
+  if (!std::getenv("ORVL_SOAK")) GTEST_SKIP() << "set ORVL_SOAK=1 to run";
+  for (int round = 0; round < 3; ++round) {
+    Server server({.robots = 3, .hands = 4, .timeScale = 1, .graceMs = 1000, .continueSeconds = 3, .robotMs = 150});
+    ASSERT_NE(server.port, 0) << server.process->Output();
+    Relay relay(server.port);
+    Seat seat(server, "demo1", {.port = relay.port()});
+    WaitSeen(relay, 4, 1);
+    std::this_thread::sleep_for(std::chrono::seconds(3 + 4 * round));
+    relay.RefuseUntil(Clock::now() + 30s);
+    relay.CutAbruptly(0);
+    const int replies = relay.Seen(29);
+    const auto latest = Clock::now() + 60s;
+    while (relay.Seen(29) == replies && Clock::now() < latest) std::this_thread::sleep_for(2ms);
+    const auto back = Clock::now();
+    double inStep = -1;
+    while (Clock::now() < back + 30s && inStep < 0) {
+      const ClientState c = StateOf(seat.Scene());
+      const auto hands = RecordLines(server.Record(), "hand");
+      long newest = -1;
+      std::string concealed;
+      for (const auto& w : hands)
+        if (w.at("account") == "demo1") newest = std::stol(w.at("tag")), concealed = w.at("concealed");
+      // Every frame that changed the hand handled, none waiting, the same tiles.
+      if (!c.busy && c.waiting == 0 && c.tag >= newest && newest > 0 && c.concealed == concealed)
+        inStep = std::chrono::duration<double>(Clock::now() - back).count();
+    }
+    const auto again = RecordLines(server.Record(), "reconnect");
+    std::printf("catch-up: %s frames replayed, in step %.2f s after the reply\n",
+                again.empty() ? "?" : again.back().at("replayed").c_str(), inStep);
+    EXPECT_GE(inStep, 0);
+    seat.lobby->Write("quit\n");
+    seat.lobby->Wait(30s);
+  }
+}
+
 TEST(Link, ACutThatOutlastsEveryAttemptEndsWithTheLobbyBack) {
   Server server({.robots = 3, .hands = kHands, .timeScale = kScale});
   ASSERT_NE(server.port, 0) << server.process->Output();
@@ -215,7 +383,7 @@ TEST(Link, ACutThatOutlastsEveryAttemptEndsWithTheLobbyBack) {
   WaitSeen(relay, 4, 1);
   relay.RefuseUntil(Clock::now() + 10min);
   relay.Cut();
-  // 1 s, then 21 attempts 3 s apart, then the end: 67 s of the client's clock.
+  // 21 attempts 3 s apart from 1 s on, then the end: 64 s of the client's clock.
   EXPECT_TRUE(seat.lobby->WaitForOutput("客户端已退出", 60s)) << seat.lobby->Output();
   const std::string out = seat.lobby->Output();
   EXPECT_NE(out.find("重连失败，请检查您的网络！"), std::string::npos) << out;

@@ -76,11 +76,25 @@ void Relay::CutAt(std::function<bool(const wire::Frame&)> match, bool after) {
   std::lock_guard lock(mutex_);
   cutAt_ = std::move(match);
   cutAfter_ = after;
+  cutPartial_.reset();
 }
 
 void Relay::Cut() {
   std::lock_guard lock(mutex_);
   cutNow_ = true;
+}
+
+void Relay::CutAbruptly(std::size_t partial) {
+  std::lock_guard lock(mutex_);
+  cutNow_ = abrupt_ = true;
+  partial_ = partial;
+}
+
+void Relay::CutAbruptlyAt(std::function<bool(const wire::Frame&)> match, std::size_t partial) {
+  std::lock_guard lock(mutex_);
+  cutAt_ = std::move(match);
+  cutAfter_ = false;
+  cutPartial_ = std::min<std::size_t>(partial, wire::kFrameSize - 1);
 }
 
 void Relay::RefuseUntil(std::chrono::steady_clock::time_point until) {
@@ -100,9 +114,22 @@ void Relay::Release() {
 
 void Relay::CloseAll() {
   for (auto& p : pairs_) {
+    if (abrupt_ && p.client >= 0) {
+      // Some of what was on the way, then a reset: no orderly end for either side.
+      std::vector<std::uint8_t> some(p.toClient);
+      some.insert(some.end(), p.fromServer.begin(), p.fromServer.end());
+      some.resize(std::min(some.size(), partial_));
+      if (!some.empty()) {
+        [[maybe_unused]] const auto n = ::send(p.client, some.data(), some.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
+      const linger reset{1, 0};
+      for (int fd : {p.client, p.server})
+        if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     CloseFd(p.client);
     CloseFd(p.server);
   }
+  abrupt_ = false;
   pairs_.clear();
   held_.clear();
 }
@@ -114,6 +141,16 @@ void Relay::Forward(Pair& p) {
     wire::Frame f;
     std::copy_n(p.fromServer.begin() + static_cast<std::ptrdiff_t>(at), wire::kFrameSize, f.begin());
     const bool cut = cutAt_ && cutAt_(f);
+    if (cut && cutPartial_) {
+      // Whatever waits for the client and part of this frame, then the reset.
+      p.toClient.insert(p.toClient.end(), f.begin(), f.begin() + static_cast<std::ptrdiff_t>(*cutPartial_));
+      p.fromServer.clear();  // the rest is lost
+      partial_ = p.toClient.size();
+      cutAt_ = nullptr;
+      cutPartial_.reset();
+      cutNow_ = abrupt_ = true;
+      return;
+    }
     if (cut && !cutAfter_) {
       cutAt_ = nullptr;
       cutNow_ = true;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,13 @@ class Relay {
   void CutAt(std::function<bool(const wire::Frame&)> match, bool after = false);
   // Cuts every link now.
   void Cut();
+  // Cuts every link now as a broken network does: what the relay holds is lost, the client
+  // gets only the first `partial` bytes of what waits for it (a frame cut in half when it is
+  // not a multiple of 272), and both ends are reset rather than closed.
+  void CutAbruptly(std::size_t partial);
+  // At the next frame from the server for which `match` holds, the client gets its first
+  // `partial` bytes (0..271) and the links are reset.
+  void CutAbruptlyAt(std::function<bool(const wire::Frame&)> match, std::size_t partial);
   // New links are accepted and closed at once until `until`.
   void RefuseUntil(std::chrono::steady_clock::time_point until);
   // Frames from the server wait in the relay until Release, which writes them in one go.
@@ -59,8 +67,11 @@ class Relay {
   std::mutex mutex_;
   std::function<bool(const wire::Frame&)> cutAt_;
   bool cutAfter_ = false;
+  std::optional<std::size_t> cutPartial_;  // CutAbruptlyAt's
   std::array<std::atomic<int>, 256> seen_{};
   bool cutNow_ = false, stalled_ = false, release_ = false;
+  bool abrupt_ = false;
+  std::size_t partial_ = 0;
   std::chrono::steady_clock::time_point refuseUntil_{};
   std::vector<std::uint8_t> held_;
   std::atomic<int> cuts_{0}, links_{0};

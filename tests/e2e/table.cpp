@@ -30,7 +30,7 @@ Server::Server(ServerOptions o) : timeScale(o.timeScale) {
   // the server's bound of 60 s on its own clock).
   const int graceMs = o.graceMs >= 0 ? o.graceMs : static_cast<int>(std::min(60000.0, 10000 * o.timeScale));
   std::vector<std::string> args{"--port", "0", "--demo-accounts", dir.string(), "--robots",
-                                std::to_string(o.robots), "--robot-ms", "400", "--turn-seconds",
+                                std::to_string(o.robots), "--robot-ms", std::to_string(o.robotMs), "--turn-seconds",
                                 "2", "--grace-ms", std::to_string(graceMs), "--start-seconds", "1",
                                 "--continue-seconds", std::to_string(o.continueSeconds),
                                 "--hands", std::to_string(o.hands), "--record",

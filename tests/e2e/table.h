@@ -26,6 +26,7 @@ struct ServerOptions {
   std::filesystem::path program;  // empty: the build's orvl-server
   // How long the table waits after a hand for its players to continue, on its clock.
   int continueSeconds = 2;
+  int robotMs = 400;  // how long a robot thinks
   std::vector<std::string> extraArgs;  // more options, e.g. --props
   // How long a dropped player's seat is kept, on its clock; -1: the server's default.
   int reconnectSeconds = -1;
