@@ -55,9 +55,10 @@ constexpr int kBlinkTicks = 8;
 constexpr int kBubbleTicks = 40;
 // Pump ticks a lost link waits on received frames that are not taken (ten seconds).
 constexpr int kLostWaitTicks = 200;
-// Receive runs without a frame after which a replay is taken as handled: a moment's gap in
-// its arrival does not end the catching up, and live play soon shows again at its pace.
-constexpr int kCaughtUpRuns = 4;
+// Receive runs in a row without a frame after which a replay is taken as handled: a gap of one
+// run in its arrival does not end the catching up, and live play, whose frames come with
+// pauses between them, soon shows again at its pace.
+constexpr int kCaughtUpRuns = 2;
 }  // namespace
 
 bool Client::Behind() {

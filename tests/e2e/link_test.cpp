@@ -342,7 +342,8 @@ TEST(Link, SoakOfAbruptCuts) {
 TEST(Link, CatchingUpAfterThirtySecondsAway) {
   if (!std::getenv("ORVL_SOAK")) GTEST_SKIP() << "set ORVL_SOAK=1 to run";
   for (int round = 0; round < 3; ++round) {
-    Server server({.robots = 3, .hands = 4, .timeScale = 1, .graceMs = 1000, .continueSeconds = 3, .robotMs = 150});
+    // Enough hands that the game goes on past the absence.
+    Server server({.robots = 3, .hands = 20, .timeScale = 1, .graceMs = 1000, .continueSeconds = 3, .robotMs = 150});
     ASSERT_NE(server.port, 0) << server.process->Output();
     Relay relay(server.port);
     Seat seat(server, "demo1", {.port = relay.port()});
@@ -355,8 +356,10 @@ TEST(Link, CatchingUpAfterThirtySecondsAway) {
     while (relay.Seen(29) == replies && Clock::now() < latest) std::this_thread::sleep_for(2ms);
     const auto back = Clock::now();
     double inStep = -1;
+    std::string last;
     while (Clock::now() < back + 30s && inStep < 0) {
-      const ClientState c = StateOf(seat.Scene());
+      const std::string scene = seat.Scene();
+      const ClientState c = StateOf(scene);
       const auto hands = RecordLines(server.Record(), "hand");
       long newest = -1;
       std::string concealed;
@@ -365,11 +368,14 @@ TEST(Link, CatchingUpAfterThirtySecondsAway) {
       // Every frame that changed the hand handled, none waiting, the same tiles.
       if (!c.busy && c.waiting == 0 && c.tag >= newest && newest > 0 && c.concealed == concealed)
         inStep = std::chrono::duration<double>(Clock::now() - back).count();
+      last = "client tag " + std::to_string(c.tag) + " busy " + std::to_string(c.busy) + " waiting " +
+             std::to_string(c.waiting) + " hand " + c.concealed + "; server tag " + std::to_string(newest) +
+             " hand " + concealed;
     }
     const auto again = RecordLines(server.Record(), "reconnect");
     std::printf("catch-up: %s frames replayed, in step %.2f s after the reply\n",
                 again.empty() ? "?" : again.back().at("replayed").c_str(), inStep);
-    EXPECT_GE(inStep, 0);
+    EXPECT_GE(inStep, 0) << last;
     seat.lobby->Write("quit\n");
     seat.lobby->Wait(30s);
   }

@@ -8,6 +8,7 @@
 
 #include "app.h"
 #include "qt_platform.h"
+#include "support/fake_platform.h"
 
 namespace orvl::shell {
 namespace {
@@ -73,6 +74,25 @@ TEST(TimeScale, WaitsAndHoldsRunOnTheScaledClock) {
   }
   EXPECT_EQ(holdEnds, 1);
   EXPECT_FALSE(sched.Holding());
+}
+
+// A timer that comes due while a handler holds fires as soon as the hold is over, not a whole
+// period later (a reconnection attempt would wait three more seconds).
+TEST(TimeScale, ATimerDueDuringAHoldFiresWhenItEnds) {
+  App();
+  orvl::test::TestClient t;
+  t.StartConnected();
+  QtScheduler sched(1);
+  sched.client = &*t;
+  int fired = 0;
+  sched.afterTimer = [&] { ++fired; };
+  sched.StartTimer(TimerId::KeepAlive, 1000);
+  sched.Hold(1.4);
+  EXPECT_EQ(fired, 0);
+  QCoreApplication::processEvents();  // what is due now, nothing later
+  EXPECT_EQ(fired, 1);
+  sched.StopTimer(TimerId::KeepAlive);
+  sched.client = nullptr;
 }
 
 TEST(TimeScale, AnInvalidScaleIsRealTime) {
