@@ -93,8 +93,9 @@ TEST_F(Reconnect, AReplayIsCaughtUpAtOnceThenPlayHasItsPaceAgain) {
   for (int tag = 3; tag < 100; ++tag) replay.push_back(discard(tag));
   t.Burst(Stream(replay));
   const double heldBefore = t.fake.scheduler.held;
-  t.Ticks(8);  // 97 frames, 32 a run
-  EXPECT_EQ(LastDispatched(), 99);
+  int ticks = 0;
+  for (; ticks < 20 && LastDispatched() != 99; ++ticks) t.Ticks(1);
+  EXPECT_LE(ticks, 6);  // 97 frames, 32 a run
   EXPECT_EQ(t.fake.scheduler.held, heldBefore);
   EXPECT_TRUE(t->Behind());
   t.Ticks(10);  // the ring stays empty: caught up
