@@ -131,6 +131,9 @@ QtSocket::QtSocket(QtScheduler& sched) : sched_(sched) {
     if (peerClosed_ || socket_.bytesAvailable() > 0) Drain();
   };
   QObject::connect(&socket_, &QTcpSocket::disconnected, [this] {
+    // A socket the client closes itself has nothing more to give (a reconnection closes
+    // the old link: what it still held is resent after the tag the client names).
+    if (closing_) return;
     unread_ += socket_.readAll();
     peerClosed_ = true;
     if (sched_.Holding())
@@ -170,7 +173,9 @@ void QtSocket::Connect() {
 void QtSocket::Close() {
   unread_.clear();
   peerClosed_ = false;
+  closing_ = true;
   socket_.abort();
+  closing_ = false;
 }
 
 SocketState QtSocket::State() {

@@ -97,6 +97,7 @@ class QtSocket : public Socket {
   // closed only once it has read everything, as a reader of a TCP stream would.
   QByteArray unread_;
   bool peerClosed_ = false;
+  bool closing_ = false;  // within Close
 };
 
 class QtLobby : public Lobby {

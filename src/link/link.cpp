@@ -153,10 +153,18 @@ bool Link::TakeOne(bool expecting) {
   return true;
 }
 
+void Link::SendLoginFrame() {
+  // Bytes of the old link can still reach the ring while the new one is made (what its
+  // socket held when it was closed): the tag and the cut frame are settled as the frame leaves.
+  if (LoginFrame[wire::off::kNumberLo] == 28)
+    PrepareReconnection(static_cast<std::uint32_t>(wire::GetLE(LoginFrame, wire::off::kReconnectKey, 4)));
+  ToSocket(LoginFrame);
+}
+
 void Link::RunLogin() {
   const bool sent = socket_.IsConnected();
   if (sent) {
-    ToSocket(LoginFrame);
+    SendLoginFrame();
     WatchLink.Set();
     LoginPending.Clear();
   }
@@ -229,7 +237,7 @@ void Link::OnProxyReply() {
       proxy_.reset();
       DirectMode = true;
       hooks.proxyDone(nullptr);
-      ToSocket(LoginFrame);
+      SendLoginFrame();
       StartPump();
       // Whatever came behind the reply is the game server's.
       std::vector<std::uint8_t> rest(reply.begin() + static_cast<std::ptrdiff_t>(step.used), reply.end());

@@ -166,6 +166,7 @@ class Link {
   void RunSend();
   void RunReceive();
   void RunLogin();
+  void SendLoginFrame();
   void RunLinkWatch();
 
   Scheduler& sched_;

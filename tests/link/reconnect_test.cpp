@@ -168,6 +168,24 @@ TEST_F(Reconnect, TagOfTheNewestWholeFrameReceivedAndNoCutFrame) {
   EXPECT_EQ(link().RecvRing.Waiting(), 0u);
 }
 
+// The old link's socket can hand over what it still held while the new link is being made
+// (part of a frame cut by the drop): it must not shift the frames of the new link.
+TEST_F(Reconnect, BytesOfTheOldLinkArrivingLateAreDroppedBeforeTheReconnectionFrame) {
+  DispatchNow(Tagged(44, 3));
+  Drop();
+  t.fake.scheduler.Advance(1.1);  // the attempt: the socket connects at once
+  auto late = Stream({Tagged(44, 4)});
+  link().OnData(std::span(late).first(100));
+  t.Ticks(4);
+  ASSERT_FALSE(Sent().empty());
+  EXPECT_EQ(Sent().back()[wire::off::kNumberLo], 28);
+  EXPECT_EQ(TagOf(Sent().back()), 3);
+  t.Burst(Stream({FrameOf(29).Value(3, 1), Tagged(44, 4), Tagged(44, 5)}));
+  t.Ticks(10);
+  EXPECT_EQ(LastDispatched(), 5);
+  EXPECT_EQ(link().RecvRing.Waiting(), 0u);
+}
+
 // The server's close follows its last frames at once; a client that is behind (a busy machine)
 // still holds them. A game-over among them means the table is gone: no reconnection.
 TEST_F(Reconnect, FramesStillWaitingAreHandledBeforeTheLinkIsGivenUp) {
