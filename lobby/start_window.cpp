@@ -337,7 +337,7 @@ QWidget* StartWindow::LanPage() {
   lanInfo_->hide();
   v->addWidget(lanInfo_);
   v->addStretch();
-  auto* go = GoButton(QStringLiteral("host"), QStringLiteral("开桌"), page);
+  auto* go = GoButton(QStringLiteral("hostTable"), QStringLiteral("开桌"), page);
   connect(go, &QPushButton::clicked, this, [this] { HostForFriends(); });
   goButtons_ << go;
   v->addWidget(go, 0, Qt::AlignHCenter);

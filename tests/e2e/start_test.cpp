@@ -129,7 +129,7 @@ TEST(Start, ATableForFriendsIsJoinedByASecondClient) {
   for (const std::string& o : {std::string("set nickname 主人"), std::string("set robotSpeed 快"),
                                std::string("set hands 1"), std::string("set props 0"),
                                std::string("set lanAddress 127.0.0.1"), "set lanPort " + std::to_string(port),
-                               std::string("set fillSeconds 20"), std::string("click host")})
+                               std::string("set fillSeconds 20"), std::string("click hostTable")})
     host.Order(o);
   const auto table = host.process->WaitForLine(std::regex("orvl-start: table: (.*)"), 30s);
   ASSERT_TRUE(table) << host.process->Output();
@@ -162,7 +162,7 @@ TEST(Start, AServerThatCannotStartIsToldInTheWindow) {
   Server other({.robots = 3, .hands = 1});
   StartWindow w;
   for (const std::string& o : {std::string("set lanAddress 127.0.0.1"), "set lanPort " + std::to_string(other.port),
-                               std::string("click host")})
+                               std::string("click hostTable")})
     w.Order(o);
   EXPECT_NE(w.Said("error", 30s).find("端口已被占用"), std::string::npos) << w.process->Output();
 }
