@@ -631,6 +631,7 @@ void StartWindow::SetBusy(bool busy) {
 }
 
 void StartWindow::closeEvent(QCloseEvent* e) {
+  replacing_ = true;  // nothing to tell: the window goes
   host_.EndClients();
   server_.Stop();
   e->accept();

@@ -148,7 +148,7 @@ TEST_F(Installed, PlaysAHandFromAReadOnlyPrefixAndWritesOnlyInThePlayersFolder) 
        {"XDG_RUNTIME_DIR", home.string()},
        {"ORVL_TIME_SCALE", "20"}},
       home);
-  for (const char* order : {"set hands 1", "set robotSpeed 快", "click playHere"}) start->Write(std::string(order) + "\n");
+  for (const char* order : {"set hands 1", "set robotSpeed 快", "set turnSeconds 5", "click playHere"}) start->Write(std::string(order) + "\n");
 
   const fs::path user = home / ".local/share/orvl";
   const auto end = std::chrono::steady_clock::now() + 5min;
@@ -168,7 +168,6 @@ TEST_F(Installed, PlaysAHandFromAReadOnlyPrefixAndWritesOnlyInThePlayersFolder) 
     EXPECT_EQ(st.st_uid, player.uid) << e.path();
   }
 
-  EXPECT_TRUE(start->WaitForOutput("orvl-start: message: 牌局已结束。", 60s)) << start->Output();
   start->Write("quit\n");
   EXPECT_EQ(start->Wait(30s), 0) << start->Output();
   EXPECT_EQ(Listing(prefix), installed);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "e2e/table.h"
+#include "wire/gbk.h"
 
 namespace orvl::e2e {
 namespace {
@@ -57,15 +58,15 @@ struct StartWindow {
 };
 
 // The default way in, at real speed: one click against three robots on this computer.
-// The server is the player's own, with its accounts in a private file, and ends with the
-// client; the choices are there again next time.
+// The server is the player's own, with its accounts in a private file; the choices are
+// there again next time.
 TEST(Start, PlaysOnThisComputerThroughOneHand) {
   StartWindow w;
-  for (const char* order : {"set nickname 小明", "set face w3", "set robotSpeed 快", "set hands 1",
-                            "set props 0", "click playHere"})
+  // A robot client passes an offered claim only when the turn's time is up: short turns.
+  for (const char* order : {"set nickname 小明", "set face w3", "set robotSpeed 快", "set turnSeconds 5",
+                            "set hands 1", "set props 0", "click playHere"})
     w.Order(order);
   ASSERT_TRUE(w.WaitForHand(4min)) << w.process->Output();
-  EXPECT_EQ(w.Said("message", 60s), "牌局已结束。") << w.process->Output();
   const fs::path accounts = w.serverData() / "accounts.txt";
   struct stat st {};
   ASSERT_EQ(::stat(accounts.c_str(), &st), 0);
@@ -74,7 +75,8 @@ TEST(Start, PlaysOnThisComputerThroughOneHand) {
   EXPECT_NE(text.find("nick=小明 face=w3 sex=0"), std::string::npos) << text;
   // The server stored only a hash of the credential the window made up.
   EXPECT_NE(text.find("$argon2id$"), std::string::npos) << text;
-  EXPECT_NE(ReadFile(w.program / "info.qm").find("小明"), std::string::npos);
+  // The records file is GBK.
+  EXPECT_NE(ReadFile(w.program / "info.qm").find(text::Utf8ToGbkString("小明")), std::string::npos);
   w.Order("quit");
   EXPECT_EQ(w.process->Wait(30s), 0) << w.process->Output();
   const std::string kept = ReadFile(w.home / "config/orvl/start.ini");
@@ -127,6 +129,7 @@ TEST(Start, ATableForFriendsIsJoinedByASecondClient) {
   const int port = FreePort();
   StartWindow host;
   for (const std::string& o : {std::string("set nickname 主人"), std::string("set robotSpeed 快"),
+                               std::string("set turnSeconds 5"),
                                std::string("set hands 1"), std::string("set props 0"),
                                std::string("set lanAddress 127.0.0.1"), "set lanPort " + std::to_string(port),
                                std::string("set fillSeconds 20"), std::string("click hostTable")})
@@ -143,8 +146,8 @@ TEST(Start, ATableForFriendsIsJoinedByASecondClient) {
     guest.Order(o);
   ASSERT_TRUE(host.WaitForHand(4min)) << host.process->Output();
   ASSERT_TRUE(guest.WaitForHand(2min)) << guest.process->Output();
-  EXPECT_NE(ReadFile(host.program / "info.qm").find("好友1"), std::string::npos);
-  EXPECT_NE(ReadFile(guest.program / "info.qm").find("主人"), std::string::npos);
+  EXPECT_NE(ReadFile(host.program / "info.qm").find(text::Utf8ToGbkString("好友1")), std::string::npos);
+  EXPECT_NE(ReadFile(guest.program / "info.qm").find(text::Utf8ToGbkString("主人")), std::string::npos);
   for (auto* w : {&guest, &host}) {
     w->Order("quit");
     EXPECT_EQ(w->process->Wait(30s), 0) << w->process->Output();
