@@ -126,14 +126,15 @@ QStringList ServerArguments(const StartOptions& o, const ServerPlan& plan) {
                 QStringLiteral("--robot-ms"), QString::number(o.robotMs),
                 QStringLiteral("--turn-seconds"), QString::number(o.turnSeconds),
                 QStringLiteral("--stake"), QString::number(o.stake),
-                QStringLiteral("--hands"), QString::number(o.hands),
-                QStringLiteral("--start-seconds"), QStringLiteral("1")};
+                QStringLiteral("--hands"), QString::number(o.hands)};
   if (plan.lan) {
-    a << QStringLiteral("--robots") << QStringLiteral("0") << QStringLiteral("--fill-seconds")
-      << QString::number(std::max(1, o.fillSeconds));
+    a << QStringLiteral("--start-seconds") << QStringLiteral("1") << QStringLiteral("--robots")
+      << QStringLiteral("0") << QStringLiteral("--fill-seconds") << QString::number(std::max(1, o.fillSeconds));
   } else {
-    // Alone with robots: nobody to see on video.
-    a << QStringLiteral("--robots") << QStringLiteral("3") << QStringLiteral("--no-video");
+    // Alone with robots, who are always ready: the first hand at once, and nobody to see
+    // on video.
+    a << QStringLiteral("--start-seconds") << QStringLiteral("0") << QStringLiteral("--robots")
+      << QStringLiteral("3") << QStringLiteral("--no-video");
   }
   if (o.props) a << QStringLiteral("--props");
   if (o.diceDoubling) a << QStringLiteral("--dice-doubling");

@@ -41,11 +41,11 @@ TEST(StartOptions, ServerOptionsForThisComputerAndForFriends) {
   const QStringList here = ServerArguments(o, {"/d/accounts.txt", "/d", "127.0.0.1", 0, false});
   EXPECT_EQ(here.join(' '),
             "--port 0 --bind 127.0.0.1 --accounts /d/accounts.txt --data /d --robot-ms 400 --turn-seconds 15 "
-            "--stake 10 --hands 2 --start-seconds 1 --robots 3 --no-video --dice-doubling");
+            "--stake 10 --hands 2 --start-seconds 0 --robots 3 --no-video --dice-doubling");
   o.props = true;
   const QStringList lan = ServerArguments(o, {"/d/accounts.txt", "/d", "192.168.1.5", 4000, true});
   EXPECT_TRUE(lan.join(' ').contains("--port 4000 --bind 192.168.1.5 "));
-  EXPECT_TRUE(lan.join(' ').endsWith("--robots 0 --fill-seconds 45 --props --dice-doubling"));
+  EXPECT_TRUE(lan.join(' ').endsWith("--start-seconds 1 --robots 0 --fill-seconds 45 --props --dice-doubling"));
 }
 
 TEST(StartOptions, EndingsInPlainWords) {
