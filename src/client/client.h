@@ -25,7 +25,7 @@
 #include "results/results.h"
 #include "protocol/dispatcher.h"
 #include "sound/sound.h"
-#include "spectator/watch.h"
+#include "spectator/spectator.h"
 #include "table/scene.h"
 #include "table/view.h"
 #include "client/window_shell.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "spectator/watch.h"
+#include "spectator/spectator.h"
 
 namespace orvl {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "spectator/watch.h"
+#include "spectator/spectator.h"
 
 namespace orvl {
 namespace {
