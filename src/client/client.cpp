@@ -595,6 +595,7 @@ void Client::Shutdown() {
     ports.video.Camera().StopCapture();
     ports.video.Camera().Release();
   });
+  BestEffort([&] { props.Release(); });
   BestEffort([&] { ports.socket.Close(); });
 }
 

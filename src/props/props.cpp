@@ -229,6 +229,15 @@ void Props::Reinit() {
   c_.BestEffort([&] { plugin->Ainit(std::string("newqmp") + ".xml"); });
 }
 
+void Props::Release() {
+  // No sheet is settled here: the table is going away with the program.
+  if (Active()) CallOk([&] { plugin->InitExit(0); });
+  Prop_GameDllState = 0;
+  Running = false;
+  StopTimer();
+  plugin.reset();
+}
+
 void Props::CloseDisplay() {
   StopTimer();
   CountdownOn = false;

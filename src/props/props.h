@@ -124,6 +124,8 @@ class Props {
   // These need a loaded one: a seat's picture covered or open, a hand's sheet coming.
   void SeatPicture(int view, bool closed);
   void SheetComing();
+  // The program ends: an active plug-in is stopped, then its object is let go.
+  void Release();
   // Takes the props display down (boxes, label, timers).
   void CloseDisplay();
   // The table is going away (link lost, plug-in given up) or the next hand starts while the

@@ -170,9 +170,10 @@ void Dispatcher::OnPropsMessage(const wire::Received& f) {
   auto& props = c_.props;
   // A player moved coins between the table and the bank (between hands): the table shows the
   // seat's new figure. The server decides it; the plug-in has no say in the table's labels.
+  // Without an active plug-in every props message is dropped, this one too.
   constexpr int kBankTableCoins = 5;
-  if (f.number == 44 && f.value[0] == kBankTableCoins && (f.seat == 1 || f.seat == 2 || f.seat == 4 || f.seat == 8) &&
-      c_.st.custom[0].seat != 0) {
+  if (f.number == 44 && props.Active() && f.value[0] == kBankTableCoins &&
+      (f.seat == 1 || f.seat == 2 || f.seat == 4 || f.seat == 8) && c_.st.custom[0].seat != 0) {
     constexpr std::uint64_t kExact = 1ULL << 53;  // coins are kept as doubles elsewhere
     const auto coins = wire::GetLE(std::span<const std::uint8_t>(f.bytes), wire::off::kBody, 8);
     if (coins <= kExact) {

@@ -125,6 +125,15 @@ TEST_F(Props, LoadingCallsTheMembersInOrder) {
   EXPECT_FALSE(t->props.Running);
 }
 
+// The main window closing stops the plug-in itself, then lets the object go.
+TEST_F(Props, ClosingTheProgramStopsThePluginAndReleasesIt) {
+  Load();
+  t->OnClose();
+  EXPECT_EQ(std::count(log->begin(), log->end(), "InitExit"), 1);
+  EXPECT_EQ(log->back(), "InitExit");
+  EXPECT_EQ(t->props.plugin, nullptr);
+}
+
 // Each kind of outgoing item does its own thing; only kind 2 sends a frame.
 TEST_F(Props, OutgoingItemsByKind) {
   Load();
@@ -396,6 +405,16 @@ TEST_F(Props, TableCoinsFollowABankMove) {
   }
   // The plug-in still hears every bank message.
   EXPECT_EQ(std::count(plug->received.begin(), plug->received.end(), 44), 6);
+
+  // With the plug-in stopped the message is dropped: only the link tag follows it.
+  t->props.Shutdown();
+  const auto view = static_cast<std::size_t>(t->st.ViewSeat(1));
+  const auto coins = t->st.userinfo.at(view).coins;
+  const std::string caption = Elem("Cash(" + std::to_string(view) + ")").caption;
+  Feed(FrameOf(44).Seat(1).Value(0, 5).LE(16, 8, 777).Tag(3, 4));
+  EXPECT_EQ(t->st.userinfo.at(view).coins, coins);
+  EXPECT_EQ(Elem("Cash(" + std::to_string(view) + ")").caption, caption);
+  EXPECT_EQ(t->link.LinkTag, (std::array<std::uint8_t, 2>{3, 4}));
 }
 
 // A server that starts the next hand while the boxes are still out: the last hand is settled
