@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     void Restore() override { w->Restore(); }
     void BringToTop() override { w->BringToTop(); }
     bool IsMinimized() override { return w->IsMinimized(); }
+    bool IsMaximized() override { return w->IsMaximized(); }
     void SceneChanged() override { w->SceneChanged(); }
     void Quit(int code) override { w->Quit(code); }
   } window;

@@ -35,6 +35,7 @@ class MainWindow : public QWidget, public Window {
     activateWindow();
   }
   bool IsMinimized() override { return isMinimized(); }
+  bool IsMaximized() override { return isMaximized(); }
   void SceneChanged() override;
   void Quit(int code) override;
 

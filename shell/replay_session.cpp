@@ -110,6 +110,7 @@ struct ReplayWindow : Window {
   void Restore() override { w->Restore(); }
   void BringToTop() override {}
   bool IsMinimized() override { return false; }
+  bool IsMaximized() override { return false; }
   void SceneChanged() override {
     if (painting) w->SceneChanged();
   }

@@ -87,6 +87,7 @@ class Window {
   // Raises the window above the others once, without keeping it there.
   virtual void BringToTop() = 0;
   virtual bool IsMinimized() = 0;
+  virtual bool IsMaximized() = 0;
   // The scene changed; repaint when convenient.
   virtual void SceneChanged() = 0;
   // Ends the program after the current event (the shutdown sequence has already run).

@@ -41,6 +41,9 @@ void Dispatcher::LayoutShuffle() {
   const int x = table::Round(136 * c_.TableScale), y = table::Round(520 * c_.TableScale);
   sc.Move(v.ImgShuffle, x, y);
   sc.Move(v.LblShuffle, x, y + table::Round(6 * c_.TableScale));
+  // The page sits right under the banner, as wide and twice as high.
+  const auto banner = sc[v.ImgShuffle].rect;
+  sc.Place(v.WebBrowser2, {banner.x, banner.y + banner.h, banner.w, 2 * banner.h});
   sc.SetCaption(v.LblShuffle, "正在随机换座中..");
   if (!AdPage.empty()) c_.BestEffort([&] { c_.ports.web.Navigate(WebPanel::Shuffle, AdPage); });
 }
@@ -50,12 +53,16 @@ void Dispatcher::ShowShuffle() {
     c_.scene.Show(id);
     c_.scene.BringToFront(id);
   }
-  if (!AdPage.empty()) c_.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, true); });
+  if (AdPage.empty()) return;
+  c_.scene.Show(c_.view.WebBrowser2);
+  c_.scene.BringToFront(c_.view.WebBrowser2);
+  c_.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, true); });
 }
 
 void Dispatcher::HideShuffle() {
   c_.scene.Hide(c_.view.ImgShuffle);
   c_.scene.Hide(c_.view.LblShuffle);
+  c_.scene.Hide(c_.view.WebBrowser2);
   c_.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, false); });
 }
 
@@ -196,7 +203,7 @@ void Dispatcher::OnGameStarts(const wire::Received& f) {
       break;
     }
   }
-  if (c_.ports.window.IsMinimized() && !st.Hidden) {
+  if ((c_.ports.window.IsMinimized() || c_.ports.window.IsMaximized()) && !st.Hidden) {
     c_.ports.window.Restore();
     c_.MinimizeLobby();
     c_.BestEffort([&] { c_.ports.window.BringToTop(); });

@@ -141,6 +141,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     sc.Hide(view.ImgShuffle);
     ContinueAsked = ShuffleShown = false;
   }
+  sc.Hide(view.WebBrowser2);
   c_.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, false); });
   if (EntryMark) ++st.EntryCount;
 

@@ -87,6 +87,7 @@ void TableView::CreateDesignElements() {
   design(ImgShuffle, "shuffle_banner");
   LblShuffle = Add("LblShuffle", Kind::Label, {160, 560, 185, 25}, false);
   sc[LblShuffle].foreColor = 0xFFFFFF;
+  WebBrowser2 = Add("WebBrowser2", Kind::Picture, {168, 563, 185, 70}, false);
   for (int i = 0; i < 2; ++i) imgKoupai[i] = Add(Indexed("imgKoupai", i), Kind::Image, {}, false);
 
   Operation[0] = Add("Operation(0)", Kind::Image, {}, false);

@@ -142,7 +142,8 @@ class TableView {
   std::array<ElemId, 16> DiceCache{};
   ElemId Quelm = kNoElem, QM_Image = kNoElem, Time_Img = kNoElem, Number = kNoElem;
   ElemId ZhiNan = kNoElem, Words = kNoElem, Host = kNoElem, Zhuang = kNoElem;
-  ElemId ImgShuffle = kNoElem, LblShuffle = kNoElem;
+  // WebBrowser2: the page under the seat-shuffle banner; the shell places its panel there.
+  ElemId ImgShuffle = kNoElem, LblShuffle = kNoElem, WebBrowser2 = kNoElem;
   ElemId imgBeishu = kNoElem, lblDifen = kNoElem, Imgwealth = kNoElem, lbwealth = kNoElem;
   ElemId Lbchat = kNoElem, Chat = kNoElem, imgLocation = kNoElem, Location = kNoElem;
   ElemId imgword1 = kNoElem, imgword2 = kNoElem, Bank = kNoElem, Bird = kNoElem;

@@ -206,6 +206,25 @@ TEST_F(Departures, AskToContinueWithShuffleEmptiesSeatsAtTheAutomaticContinue) {
   EXPECT_FALSE(t->dispatcher.ShuffleShown);
 }
 
+// The page under the shuffle banner is a table element, so the shell can place its panel:
+// right under the banner, as wide as it and twice as high, and gone when the game starts.
+TEST_F(Departures, TheShufflePageSitsUnderTheBanner) {
+  Seated(4, {"L", "R", "M", "Q"});
+  t->dispatcher.AdPage = "http://ads.test/page";
+  t->dispatcher.PromptArmed = true;
+  Feed(FrameOf(16).Value(3, 0).Value(2, 1));
+  const auto banner = Elem("ImgShuffle").rect;
+  EXPECT_EQ(banner.x, 136);
+  EXPECT_EQ(banner.y, 520);
+  const auto& page = Elem("WebBrowser2");
+  EXPECT_TRUE(page.visible);
+  EXPECT_EQ(page.rect, (table::Rect{banner.x, banner.y + banner.h, banner.w, 2 * banner.h}));
+  EXPECT_TRUE(t.fake.web.visible[WebPanel::Shuffle]);
+  Feed(FrameOf(16).Seat(4).Value(3, 2));
+  EXPECT_FALSE(Elem("WebBrowser2").visible);
+  EXPECT_FALSE(t.fake.web.visible[WebPanel::Shuffle]);
+}
+
 TEST_F(Departures, AskToContinueUpdatesWealthMultiple) {
   struct Case {
     int before, now;
@@ -243,6 +262,32 @@ TEST_F(Departures, GameStartMarksDealerAndKeepsReconnectKey) {
   EXPECT_TRUE(t->dispatcher.PromptArmed);
   EXPECT_FALSE(t.fake.window.minimized);
   EXPECT_EQ(t.fake.window.raised, 1);
+}
+
+// A minimized or maximized window comes back to its normal size with the lobby minimized; a
+// normal window and a hidden client are left as they are.
+TEST_F(Departures, GameStartRestoresTheWindowUnlessNormalOrHidden) {
+  Seated(1, {"L", "R", "M", "Q"});
+  struct Case {
+    bool minimized, maximized, hidden, restored;
+  } cases[] = {{true, false, false, true},
+               {false, true, false, true},
+               {false, false, false, false},
+               {false, true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.minimized) + std::to_string(c.maximized) + std::to_string(c.hidden));
+    auto& w = t.fake.window;
+    w.minimized = c.minimized;
+    w.maximized = c.maximized;
+    w.raised = 0;
+    t->st.Hidden = c.hidden;
+    t.fake.lobby.minimizes.clear();
+    Feed(FrameOf(16).Seat(4).Value(3, 2));
+    EXPECT_EQ(w.maximized, c.maximized && !c.restored);
+    EXPECT_EQ(w.minimized, c.minimized && !c.restored);
+    EXPECT_EQ(t.fake.lobby.minimizes.size(), c.restored ? 1u : 0u);
+    EXPECT_EQ(w.raised, c.restored ? 1 : 0);
+  }
 }
 
 TEST_F(Departures, GameOverShowsServerTextAndLeaves) {

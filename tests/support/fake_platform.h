@@ -119,9 +119,10 @@ class FakeWindow : public Window {
   void SetCaption(const std::string& c) override { caption = c; }
   void Show() override { shown = true; }
   void Minimize() override { minimized = true; }
-  void Restore() override { minimized = false; }
+  void Restore() override { minimized = maximized = false; }
   void BringToTop() override { ++raised; }
   bool IsMinimized() override { return minimized; }
+  bool IsMaximized() override { return maximized; }
   void SceneChanged() override {
     if (failRepaints) throw std::runtime_error("repaint failed");
     ++repaints;
@@ -131,7 +132,7 @@ class FakeWindow : public Window {
   std::vector<std::pair<std::string, std::string>> boxes;
   Geometry geometry;
   std::string caption;
-  bool shown = false, minimized = false;
+  bool shown = false, minimized = false, maximized = false;
   int repaints = 0;
   int raised = 0;
   bool failRepaints = false;  // every repaint request throws, as a broken window would

@@ -63,6 +63,7 @@ std::vector<std::pair<std::string, ElemId>> ViewHandles(const table::TableView& 
   one("Lbchat", v.Lbchat), one("Chat", v.Chat), one("imgLocation", v.imgLocation);
   one("Location", v.Location), one("imgword1", v.imgword1), one("imgword2", v.imgword2);
   one("Bank", v.Bank), one("Bird", v.Bird), one("WebBrowser1", v.WebBrowser1);
+  one("WebBrowser2", v.WebBrowser2);
   many("MJ_Image", v.MJ_Image), many("Tou", v.Tou), many("Nid", v.Nid), many("Cash", v.Cash);
   many("Level", v.Level), many("OK", v.OK), many("PicLocal", v.PicLocal);
   many("ImgShow", v.ImgShow);

@@ -23,7 +23,7 @@ TEST(TableLayout, EveryNamedElementExists) {
       "Pic1",     "Quelm",     "QM_Image",  "Time_Img",  "Number",     "ZhiNan",   "Words",
       "Host",     "Zhuang",    "imgBeishu", "lblDifen",  "Imgwealth",  "lbwealth", "Lbchat",
       "Chat",     "imgLocation", "Location", "imgword1", "imgword2",   "Bank",     "Bird",
-      "WebBrowser1", "ImgShuffle", "LblShuffle"};
+      "WebBrowser1", "WebBrowser2", "ImgShuffle", "LblShuffle"};
   auto array = [&](const char* base, int from, int to) {
     for (int i = from; i <= to; ++i) names.push_back(std::string(base) + "(" + std::to_string(i) + ")");
   };
