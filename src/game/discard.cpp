@@ -9,7 +9,12 @@ namespace orvl {
 
 void Play::OnTileMouseDown(int image, MouseButton button) {
   auto& st = c_.st;
-  if (ActionState == 3 || !st.LoggedIn || st.IsSpectator) return;
+  if (ActionState == 3 || !st.LoggedIn) return;
+  // A spectator discards and passes nothing, but may turn over what a won hand lets it see.
+  if (st.IsSpectator) {
+    OnRevealClick(image);
+    return;
+  }
   if (!IsInHand(image)) {
     if (button == MouseButton::Right) OnRightPass(true);
     OnRevealClick(image);

@@ -35,6 +35,9 @@ void Play::OnRevealTiles(const wire::Received& f) {
   auto& st = c_.st;
   auto& view = c_.view;
   auto& sc = c_.scene;
+  // The tiles answer clicks from here on; a spectator who came in during this hand has seen
+  // no hand start that would have made them do so.
+  RegisterTileInput();
   SetOpenSizes(view);
   const int v = st.ViewSeat(f.seat);
 

@@ -192,6 +192,36 @@ TEST_F(WatchedPlayTest, ANewHandTakesTheLastBoardDownAndDealsTheWatchedPlayerTwe
   EXPECT_EQ(Count("qupai.wav"), 1);
 }
 
+// The end of a won hand is the watcher's to look at too: a click on a peeked wall tile turns
+// it over into the peek row. Before the win the same click does nothing, and a click on the
+// watched player's row never plays for them.
+TEST_F(WatchedPlayTest, AfterAWinTheWatcherTurnsOverThePeekedWallTiles) {
+  Feed(FrameOf(15).Seat(kMine).Bytes(16, std::vector<std::uint8_t>{0x15, 0, 0, 0, 0}));
+  ASSERT_EQ(t->play.WallPeekCount, 1);
+  const int back = t->play.WallPeek[0].image;
+  ASSERT_EQ(back, t->play.WallBack);
+  auto press = [&](int image) {
+    const auto r = RectOf(image);
+    ASSERT_EQ(t->scene.HitTest(r.x + r.w / 2, r.y + r.h - 3), t->view.TileImage(image));
+    t->OnMouseDown(0, r.x + r.w / 2, r.y + r.h - 3, MouseButton::Left);
+  };
+  const auto before = RectOf(back);
+  press(back);
+  EXPECT_EQ(RectOf(back), before);
+  EXPECT_EQ(t->play.WallPeek[0].image, back);
+
+  Claim(kOpposite, 128, 0, 0, 0);
+  Feed(FrameOf(6).Seat(kMine).Value(0, 0xFF).Byte(100, 15));
+  press(LastRowImage(0));
+  press(back);
+  EXPECT_EQ(RectOf(back), (table::Rect{400, 340, 45, 60}));
+  EXPECT_EQ(Sprite(back), table::FaceSprite(0, 0x15));
+  EXPECT_EQ(t->play.WallPeek[0].image, -1);
+  EXPECT_EQ(Player(0).sum, 13);
+  t.Ticks(4);
+  EXPECT_EQ(PlayerFramesSent(), 0);
+}
+
 TEST_F(WatchedPlayTest, NothingIsSentThatAPlayerSends) {
   Feed(FrameOf(6).Seat(kMine).Value(0, 0xFF).Byte(100, 5));
   for (int k = 0; k < 5; ++k)
