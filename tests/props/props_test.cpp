@@ -131,7 +131,7 @@ TEST_F(Props, ClosingTheProgramStopsThePluginAndReleasesIt) {
   t->OnClose();
   EXPECT_EQ(std::count(log->begin(), log->end(), "InitExit"), 1);
   EXPECT_EQ(log->back(), "InitExit");
-  EXPECT_EQ(t->props.plugin, nullptr);
+  EXPECT_FALSE(t->props.Loaded());
 }
 
 // Each kind of outgoing item does its own thing; only kind 2 sends a frame.
