@@ -150,7 +150,7 @@ void BM_RelayFiftyTables(benchmark::State& state) {
     o.port = 0;
     orvl::server::RelayHooks hooks;
     hooks.login = [](const std::string&, const std::string&, const std::string&,
-                     std::function<void(bool)> done) { done(true); };
+                     std::function<void(orvl::server::Admission)> done) { done(orvl::server::Admission::Player); };
     hooks.sameTable = [](const std::string& a, const std::string& b) {
       return a != b && a.substr(0, a.find('p')) == b.substr(0, b.find('p'));
     };

@@ -244,6 +244,7 @@ void QtVideo::Logout() {
 void QtVideo::ResetLink() {
   const bool was = loggedIn_;
   loggedIn_ = false;
+  viewers_ = 0;
   in_.clear();
   for (auto& s : slots_) s = {};
   if (was && events_) events_->OnServerState(0);
@@ -292,14 +293,19 @@ void QtVideo::SendSetting(int slot, int setting) {
 
 void QtVideo::SendVideoFrame(int slot, const VideoBytes& frame) {
   if (!ValidSlot(slot) || frame.empty() || slots_[static_cast<std::size_t>(slot)].state < 10) return;
+  const QByteArray& jpeg = Jpeg(frame);
+  if (jpeg.isEmpty() || static_cast<std::size_t>(jpeg.size()) > relay::kMaxFrame) return;
+  QByteArray body(1, static_cast<char>(slot));
+  body.append(jpeg);
+  Send(relay::kFrame, body);
+}
+
+const QByteArray& QtVideo::Jpeg(const VideoBytes& frame) {
   if (frame != lastBmp_) {
     lastJpeg_ = BmpToJpeg(frame);
     lastBmp_ = frame;
   }
-  if (lastJpeg_.isEmpty() || static_cast<std::size_t>(lastJpeg_.size()) > relay::kMaxFrame) return;
-  QByteArray body(1, static_cast<char>(slot));
-  body.append(lastJpeg_);
-  Send(relay::kFrame, body);
+  return lastJpeg_;
 }
 
 void QtVideo::Send(std::uint8_t type, const QByteArray& body) {
@@ -307,7 +313,7 @@ void QtVideo::Send(std::uint8_t type, const QByteArray& body) {
   // Links asked for before the login are sent again once it is answered.
   if (!loggedIn_ && type != relay::kLogin) return;
   // A link that cannot keep up loses pictures rather than piling them up here.
-  if (type == relay::kFrame && sock_.bytesToWrite() > 256 * 1024) return;
+  if ((type == relay::kFrame || type == relay::kCast) && sock_.bytesToWrite() > 256 * 1024) return;
   char head[5];
   qToBigEndian<quint32>(static_cast<quint32>(body.size() + 1), head);
   head[4] = static_cast<char>(type);
@@ -343,6 +349,10 @@ void QtVideo::OnMessage(std::uint8_t type, const QByteArray& body) {
       for (int s = 1; s <= 3; ++s)
         if (!slots_[static_cast<std::size_t>(s)].user.empty()) Connect(s, slots_[static_cast<std::size_t>(s)].user);
     if (events_) events_->OnServerState(state);
+    return;
+  }
+  if (type == relay::kViewers) {
+    viewers_ = body.isEmpty() ? 0 : static_cast<std::uint8_t>(body[0]);
     return;
   }
   if (body.isEmpty()) return;
@@ -436,6 +446,11 @@ void QtVideo::OnCaptured(const QImage& image) {
   const VideoBytes bmp = ToBmp(image);
   local_->ShowFrame(bmp);
   if (events_) events_->OnFrame(bmp);
+  // Spectators watching the table see every picture taken, whatever the links to the players.
+  if (viewers_ > 0 && loggedIn_) {
+    const QByteArray& jpeg = Jpeg(bmp);
+    if (!jpeg.isEmpty() && static_cast<std::size_t>(jpeg.size()) <= relay::kMaxFrame) Send(relay::kCast, jpeg);
+  }
 }
 
 }  // namespace orvl::shell

@@ -121,6 +121,8 @@ class QtVideo : public QObject, public VideoComponent, P2PSocket, VCap {
   void OnReadable();
   void OnMessage(std::uint8_t type, const QByteArray& body);
   void OnCaptured(const QImage& image);
+  // The picture as the relay carries it (JPEG), made once for every link and the viewers.
+  const QByteArray& Jpeg(const VideoBytes& frame);
   bool ValidSlot(int slot) const { return slot >= 1 && slot <= 3 && slot <= userCount_; }
   void ResetLink();
   // Every view to its place again, through the host's current scale.
@@ -135,6 +137,7 @@ class QtVideo : public QObject, public VideoComponent, P2PSocket, VCap {
   QTcpSocket sock_;
   QByteArray in_;
   bool loggedIn_ = false;
+  int viewers_ = 0;  // spectators the relay says see our pictures
   std::array<Slot, 4> slots_{};
   int frameSetting_ = 0;
 

@@ -459,13 +459,23 @@ bool Server::Impl::StartRelay(std::string* error) {
   RelayHooks hooks;
   // The same account, credential and delays after failures as the game login.
   hooks.login = [this](const std::string& address, const std::string& name, const std::string& credential,
-                       std::function<void(bool)> done) {
-    if (LoginAllowedAt(address, name) > Now()) return done(false);
+                       std::function<void(Admission)> done) {
+    if (LoginAllowedAt(address, name) > Now()) return done(Admission::Refused);
     const bool taken = CheckCredential(name, credential, [this, address, name, done](const Account* a) {
       RecordLogin(address, name, a != nullptr);
-      done(a != nullptr && !a->spectator);
+      done(!a ? Admission::Refused : a->spectator ? Admission::Viewer : Admission::Player);
     });
-    if (!taken) done(false);
+    if (!taken) done(Admission::Refused);
+  };
+  // A spectator sees the players of the table it is watching now, and no others.
+  hooks.watches = [this](const std::string& viewer, const std::string& player) {
+    const Account* p = accounts_.Find(player);
+    if (!p || p->spectator) return false;
+    for (const auto& c : conns_)
+      if (!c->closed_ && c->state_ == Connection::State::Watching && c->account_ && c->account_->name == viewer &&
+          c->room_ && !c->room_->Closed() && c->room_->Seats(*p))
+        return true;
+    return false;
   };
   hooks.sameTable = [this](const std::string& x, const std::string& y) {
     const Account* a = accounts_.Find(x);

@@ -52,9 +52,13 @@ class Relay::Impl {
 
   void OnLogin(Session& s, const std::string& name, const std::string& credential);
   void OnLink(Session& s, int slot, const std::string& peer);
-  void Admit(Session& s, const std::string& name, bool ok);
+  void Admit(Session& s, const std::string& name, Admission a);
   void OnUnlink(Session& s, int slot);
   void Forward(Session& s, std::uint8_t type, int slot, const std::uint8_t* body, std::size_t n);
+  // A player's picture to every viewer linked to it.
+  void Cast(Session& s, const std::uint8_t* body, std::size_t n);
+  // Tells the player how many viewers see it now, when that changed.
+  void TellViewers(const std::string& player);
   void OnClosed(Session& s);
 
   // Sets the state of every slot that involves `name`, on both sides, and tells the clients
@@ -73,6 +77,7 @@ class Relay::Impl {
   asio::steady_timer timer_;
   std::set<std::shared_ptr<Session>> sessions_;
   std::map<std::string, Session*> byName_;
+  std::set<Session*> viewers_;  // logged-in viewer sessions
   Relay::Stats stats_;
   bool stopping_ = false;
 };
@@ -162,6 +167,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string name_;
   std::array<Link, relay::kSlots + 1> links_{};  // 1..kSlots
   bool closed_ = false;
+  bool viewer_ = false;  // receives the pictures of the players it links, sends none
+  int viewersTold_ = 0;  // a player: the viewer count it was last told
   bool checking_ = false;  // the login is being checked: nothing more is read until it is
 
   // The login's answer came: what arrived after it is handled now, and reading goes on.
@@ -221,6 +228,11 @@ class Session : public std::enable_shared_from_this<Session> {
       if (type != relay::kLogin || !text(at, name) || !text(at, credential) || at != n || name.empty())
         return Drop("no login");
       return relay_.OnLogin(*this, name, credential);
+    }
+    if (type == relay::kCast) {
+      if (n > relay::kMaxFrame) return Drop("bad cast");
+      ++relay_.stats_.framesIn;
+      return relay_.Cast(*this, body, n);
     }
     if (n < 1 || body[0] < 1 || body[0] > relay::kSlots) return Drop("bad slot");
     const int slot = body[0];
@@ -322,23 +334,23 @@ void Relay::Impl::Sweep() {
 }
 
 void Relay::Impl::OnLogin(Session& s, const std::string& name, const std::string& credential) {
-  if (!hooks_.login) return Admit(s, name, false);
+  if (!hooks_.login) return Admit(s, name, Admission::Refused);
   s.checking_ = true;
   // An answer given at once is taken where the messages are being handled already.
   auto inCall = std::make_shared<bool>(true);
   hooks_.login(s.address(), name, credential,
-               [this, link = std::weak_ptr<Session>(s.shared_from_this()), name, inCall](bool ok) {
+               [this, link = std::weak_ptr<Session>(s.shared_from_this()), name, inCall](Admission a) {
                  auto s = link.lock();
                  if (!s || s->closed_) return;
                  s->checking_ = false;
-                 Admit(*s, name, ok);
+                 Admit(*s, name, a);
                  if (!*inCall) s->Resume();
                });
   *inCall = false;
 }
 
-void Relay::Impl::Admit(Session& s, const std::string& name, bool ok) {
-  if (!ok) {
+void Relay::Impl::Admit(Session& s, const std::string& name, Admission a) {
+  if (a == Admission::Refused) {
     ++stats_.refused;
     if (opt_.verbose) std::fprintf(stderr, "orvl-server: video login refused for %s\n", name.c_str());
     s.Send(Message(relay::kState, {0}));
@@ -348,6 +360,8 @@ void Relay::Impl::Admit(Session& s, const std::string& name, bool ok) {
   if (Session* old = Find(name)) old->Drop("replaced by a new login");
   s.name_ = name;
   byName_[name] = &s;
+  s.viewer_ = a == Admission::Viewer;
+  if (s.viewer_) viewers_.insert(&s);
   s.Send(Message(relay::kState, {2}));
   Review(name);
 }
@@ -360,7 +374,10 @@ void Relay::Impl::OnLink(Session& s, int slot, const std::string& peer) {
     l.tokens = opt_.linkBurst;
     // The slot's state is told again for the new peer.
     l.state = -1;
-    if (!before.empty()) Review(before);
+    if (!before.empty()) {
+      Review(before);
+      if (s.viewer_) TellViewers(before);
+    }
   }
   ReviewSlot(s, slot);
   if (Session* other = Find(peer))
@@ -374,11 +391,12 @@ void Relay::Impl::OnUnlink(Session& s, int slot) {
   l.peer.clear();
   s.SetLinkState(slot, relay::kRefused);
   if (!peer.empty()) Review(peer);
+  if (s.viewer_ && !peer.empty()) TellViewers(peer);
 }
 
 void Relay::Impl::Forward(Session& s, std::uint8_t type, int slot, const std::uint8_t* body, std::size_t n) {
   const auto& l = s.links_.at(static_cast<std::size_t>(slot));
-  if (l.state != relay::kBothWays) return;
+  if (s.viewer_ || l.state != relay::kBothWays) return;
   Session* to = Find(l.peer);
   if (!to) return;
   int back = 0;
@@ -404,16 +422,26 @@ void Relay::Impl::Forward(Session& s, std::uint8_t type, int slot, const std::ui
 void Relay::Impl::ReviewSlot(Session& s, int slot) {
   auto& l = s.links_.at(static_cast<std::size_t>(slot));
   if (l.peer.empty()) return;
-  if (!hooks_.sameTable || !hooks_.sameTable(s.name_, l.peer)) {
-    // Only players seated together see each other; the slot is free again.
+  const bool allowed = s.viewer_ ? hooks_.watches && hooks_.watches(s.name_, l.peer)
+                                 : hooks_.sameTable && hooks_.sameTable(s.name_, l.peer);
+  if (!allowed) {
+    // Only players seated together, and the viewers of their table, see each other; the slot
+    // is free again.
     const std::string peer = l.peer;
     l.peer.clear();
     l.state = -1;
     s.SetLinkState(slot, relay::kRefused);
+    if (s.viewer_) return TellViewers(peer);
     if (Session* other = Find(peer))
       for (int t = 1; t <= relay::kSlots; ++t)
         if (other->links_[static_cast<std::size_t>(t)].peer == s.name_) ReviewSlot(*other, t);
     return;
+  }
+  if (s.viewer_) {
+    // A viewer's link only ever goes one way: it sees the player, never the other way round.
+    const Session* player = Find(l.peer);
+    s.SetLinkState(slot, player && !player->viewer_ ? relay::kOneWay : relay::kWaiting);
+    return TellViewers(l.peer);
   }
   int state = relay::kWaiting;
   if (Session* other = Find(l.peer)) {
@@ -434,12 +462,50 @@ void Relay::Impl::Review(const std::string& name) {
   }
 }
 
+void Relay::Impl::Cast(Session& s, const std::uint8_t* body, std::size_t n) {
+  if (s.viewer_ || n == 0) return;
+  const std::int64_t now = SteadyMs();
+  for (Session* v : viewers_) {
+    if (v->closed_) continue;
+    for (int t = 1; t <= relay::kSlots; ++t) {
+      const auto& l = v->links_[static_cast<std::size_t>(t)];
+      if (l.peer != s.name_ || l.state != relay::kOneWay) continue;
+      if (!v->Pace(t, now)) {
+        ++stats_.pacedOut;
+        continue;
+      }
+      if (v->SendPicture(Message(relay::kFrame, {static_cast<std::uint8_t>(t)}, body, n)))
+        ++stats_.framesOut;
+      else
+        ++stats_.queueFull;
+    }
+  }
+}
+
+void Relay::Impl::TellViewers(const std::string& player) {
+  Session* p = Find(player);
+  if (!p || p->viewer_ || p->closed_) return;
+  int count = 0;
+  for (const Session* v : viewers_)
+    if (!v->closed_)
+      for (int t = 1; t <= relay::kSlots; ++t)
+        count += v->links_[static_cast<std::size_t>(t)].peer == player &&
+                 v->links_[static_cast<std::size_t>(t)].state == relay::kOneWay;
+  count = std::min(count, 255);
+  if (count == p->viewersTold_) return;
+  p->viewersTold_ = count;
+  p->Send(Message(relay::kViewers, {static_cast<std::uint8_t>(count)}));
+}
+
 void Relay::Impl::OnClosed(Session& s) {
   std::string name;
   if (!s.name_.empty() && Find(s.name_) == &s) {
     name = s.name_;
     byName_.erase(s.name_);
   }
+  if (viewers_.erase(&s))
+    for (int t = 1; t <= relay::kSlots; ++t)
+      if (!s.links_[static_cast<std::size_t>(t)].peer.empty()) TellViewers(s.links_[static_cast<std::size_t>(t)].peer);
   for (auto it = sessions_.begin(); it != sessions_.end(); ++it)
     if (it->get() == &s) {
       // Destroyed later, outside the handler that may still be running on it.

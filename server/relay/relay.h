@@ -24,8 +24,10 @@ enum : std::uint8_t {
   kFormat = 0x04,   // u8 slot, opaque bytes (at most kMaxFormat)
   kSetting = 0x05,  // u8 slot, i32 big-endian
   kFrame = 0x06,    // u8 slot, the picture (at most kMaxFrame bytes)
+  kCast = 0x07,     // a player's picture for its viewers, no slot (at most kMaxFrame bytes)
   kState = 0x81,    // u8 state: 2 logged in, 0 refused (the relay then closes)
   kLinkState = 0x82,  // u8 slot, u8 state: 0 refused, 1 waiting, 14 linked one way, 15 both ways
+  kViewers = 0x83,  // u8 how many viewers watch the receiving player (at most 255)
 };
 constexpr std::size_t kMaxFormat = 256;
 constexpr std::size_t kMaxFrame = 128 * 1024;
@@ -46,16 +48,22 @@ struct RelayOptions {
   bool verbose = false;
 };
 
+// A video login's answer: a player sends and receives pictures, a viewer (a spectator)
+// only receives those of the players at the table it watches.
+enum class Admission { Refused, Player, Viewer };
+
 // What the relay asks of the game server.
 struct RelayHooks {
-  // Whether the account may use video: a player whose credential matches (the same check as
+  // Whether the account may use video and how: its credential must match (the same check as
   // the game login, with its delays after failures). The answer goes to `done`, at once or
   // later on the relay's event loop (checking a hashed credential takes a while).
   std::function<void(const std::string& address, const std::string& name, const std::string& credential,
-                     std::function<void(bool)> done)>
+                     std::function<void(Admission)> done)>
       login;
   // Whether both accounts are seated at the same open table.
   std::function<bool(const std::string& a, const std::string& b)> sameTable;
+  // Whether the spectator `viewer` watches the open table where `player` is seated.
+  std::function<bool(const std::string& viewer, const std::string& player)> watches;
 };
 
 class Relay {

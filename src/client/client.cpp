@@ -37,7 +37,7 @@ Client::Client(Ports p)
                  dispatcher.ContinueCountdown = seconds;
                }}),
       spectator({scene, view, st, play, sound, results, p.window, waits, dispatcher.SpectatorSlots,
-                 diagnostics, [this] { ResetForNextHand(); }}),
+                 diagnostics, [this] { ResetForNextHand(); }, [this] { video.OnHandStart(); }}),
       windowShell(*this) {
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };
   view.notifyLobby = [this](int message) { NotifyLobby(message); };

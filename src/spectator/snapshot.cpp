@@ -190,6 +190,7 @@ void Spectator::OnSnapshot(const wire::Received& f) {
   FillDiscards();
   c_.play.WallFront = (c_.play.WallFront + FrontCount) % kWallImages;
   EnlargeDiscards = true;
+  c_.BestEffort(c_.TableUp);
 }
 
 void Spectator::SetMeldSize(int v) {

@@ -42,6 +42,8 @@ class Spectator {
     const Diagnostics& diagnostics;
     // The table between hands, as the client clears it.
     std::function<void()> ResetForNextHand;
+    // The table is up mid-hand: the players' pictures need not wait for the next hand.
+    std::function<void()> TableUp;
     void Hold(double seconds) { waits.Hold(seconds); }
     template <typename F>
     void BestEffort(F&& step) const {

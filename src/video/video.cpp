@@ -309,6 +309,12 @@ void Video::TellProps(bool closed, int seat) {
 // ---- the hand and the table --------------------------------------------------------------
 
 void Video::OnHandStart() {
+  // A watcher sees the other players' pictures: it logs in, and links them at the deal.
+  if (On() && c_.st.IsSpectator && !loggedIn_) {
+    loggedIn_ = true;
+    tornDown_ = false;
+    Login();
+  }
   if (!Joins()) return;
   if (!cameraStarted_ && !CameraOn) {
     cameraStarted_ = true;
@@ -402,7 +408,7 @@ int Video::ChooseSlot(int seat, const std::string& name, bool stopAtFree) {
 }
 
 void Video::RequestVideo() {
-  if (!Joins() || linksRequested_) return;
+  if (!On() || linksRequested_) return;
   linksRequested_ = true;
   for (int i = 1; i <= 3; ++i) {
     const std::string& name = c_.st.custom.at(static_cast<std::size_t>(i)).name;
@@ -431,6 +437,7 @@ void Video::VideoEnterOther(int seat, bool firstChange) {
 
 void Video::OnLinked(int slot, int kind) {
   if (kind != 14 && kind != kEveryFrame) return;
+  if (c_.st.IsSpectator) return;  // a watcher sends nothing
   auto& sock = c_.ports.video.Socket();
   c_.BestEffort([&] { sock.SendFormat(slot, c_.ports.video.Camera().Format()); });
   c_.BestEffort([&] { sock.SendSetting(slot, kFrameSetting); });
@@ -851,7 +858,7 @@ void Video::VideoSwitch(bool on) {
   }
   ini.WriteIniKey("vidiosetting", "vidiovalue", "1");
   c_.VideoEnabled = true;
-  if (Joins() && !c_.params.LoginName.empty() && !VideoConfigured) Login();
+  if (!c_.params.LoginName.empty() && !VideoConfigured) Login();
   OwnVideoOn();
   for (int i = 1; i <= 3; ++i) {
     const auto ii = static_cast<std::size_t>(i);

@@ -2,7 +2,7 @@
 // and its relay. Each shows the other three players' pictures soon after the deal; a photo
 // is the frame shown, byte for byte a BMP image; a blocked seat stops showing; nothing flows
 // between the hands; a player who left shows nothing in the next hand. A client without a camera
-// gets the notice and still sees the others.
+// gets the notice and still sees the others. A spectator sees the players and sends nothing.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -166,6 +166,26 @@ TEST(Video, AClientWithoutACameraGetsTheNoticeAndSeesTheOthers) {
   } while (v.shown[1] + v.shown[2] + v.shown[3] == 0 && std::chrono::steady_clock::now() < until);
   EXPECT_GT(v.shown[1] + v.shown[2] + v.shown[3], 0) << without.Scene();
   EXPECT_EQ(v.camera, 0);
+}
+
+// A spectator logs in to the relay as a viewer: it sees the other player's pictures while its
+// own camera stays off, and the watched player still sees the other one.
+TEST(Video, ASpectatorSeesThePlayersPicturesAndSendsNone) {
+  Server server({.robots = 2, .hands = 2, .timeScale = 4});
+  ASSERT_NE(server.videoPort, 0) << server.process->Output();
+  Seat watched(server, "demo1", {.env = {{"ORVL_FAKE_CAMERA", "1"}}});
+  Seat other(server, "demo2", {.env = {{"ORVL_FAKE_CAMERA", "1"}}});
+  Seat watcher(server, "watch1", {.lobbyArgs = {"--spectate", "1001"}, .env = {{"ORVL_FAKE_CAMERA", "1"}}});
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  VideoLine v;
+  do {
+    std::this_thread::sleep_for(300ms);
+    v = ReadVideo(watcher.Scene());
+  } while (v.shown[1] + v.shown[2] + v.shown[3] == 0 && std::chrono::steady_clock::now() < until);
+  EXPECT_GT(v.shown[1] + v.shown[2] + v.shown[3], 0) << watcher.Scene();
+  EXPECT_EQ(v.camera, 0);
+  const VideoLine p = ReadVideo(watched.Scene());
+  EXPECT_GT(p.frames[1] + p.frames[2] + p.frames[3], 0) << watched.Scene();
 }
 
 }  // namespace

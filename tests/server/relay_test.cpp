@@ -64,6 +64,8 @@ class VideoClient {
     Text(b, peer);
     Send(relay::kLink, b);
   }
+  // A picture for the sender's viewers.
+  void Cast(std::uint8_t mark, std::size_t size = 2000) { Send(relay::kCast, Bytes(size, mark)); }
   void Picture(int slot, std::uint8_t mark, std::size_t size = 2000) {
     Bytes b(size + 1, mark);
     b[0] = static_cast<std::uint8_t>(slot);
@@ -124,12 +126,20 @@ class RelayRun {
     RelayHooks h;
     // Answered later, as a hashed credential is: what the client sent after its login waits.
     h.login = [this](const std::string&, const std::string& name, const std::string& credential,
-                     std::function<void(bool)> done) {
-      asio::post(io_, [ok = credential == "pw-" + name, done] { done(ok); });
+                     std::function<void(Admission)> done) {
+      std::lock_guard lock(mu_);
+      const Admission a = credential != "pw-" + name ? Admission::Refused
+                          : watching_.count(name)    ? Admission::Viewer
+                                                     : Admission::Player;
+      asio::post(io_, [a, done] { done(a); });
     };
     h.sameTable = [this](const std::string& a, const std::string& b) {
       std::lock_guard lock(mu_);
       return a != b && tables_.count(a) && tables_.count(b) && tables_[a] == tables_[b];
+    };
+    h.watches = [this](const std::string& viewer, const std::string& player) {
+      std::lock_guard lock(mu_);
+      return watching_.count(viewer) && tables_.count(player) && watching_[viewer] == tables_[player];
     };
     relay_ = std::make_unique<Relay>(io_, o, std::move(h));
     std::string error;
@@ -146,6 +156,11 @@ class RelayRun {
     std::lock_guard lock(mu_);
     tables_[name] = table;
   }
+  // A spectator account watching `table` (0: none now).
+  void Watch(const std::string& name, int table) {
+    std::lock_guard lock(mu_);
+    watching_[name] = table;
+  }
   Relay::Stats Stats() {
     std::promise<Relay::Stats> p;
     asio::post(io_, [&] { p.set_value(relay_->GetStats()); });
@@ -159,6 +174,7 @@ class RelayRun {
   std::thread thread_;
   std::mutex mu_;
   std::map<std::string, int> tables_;
+  std::map<std::string, int> watching_;
 };
 
 // Two players linked both ways: a to b in a's slot `sa`, b to a in b's slot `sb`.
@@ -245,6 +261,63 @@ TEST(VideoRelay, PicturesGoOnlyBetweenPlayersSeatedTogether) {
   EXPECT_TRUE(bob.WaitLink(3, relay::kRefused));
   amy.Picture(2, 0x42);
   EXPECT_FALSE(bob.NextOf(relay::kFrame, 300));
+}
+
+// A spectator logs in as a viewer: it sees the pictures the players of the table it watches
+// cast for it, one way, and nothing it sends reaches anyone. Each player hears how many
+// viewers see it, so that it casts only while someone does.
+TEST(VideoRelay, AViewerSeesThePlayersOfItsTableAndSendsNothing) {
+  RelayRun relay;
+  for (auto* n : {"amy", "bob"}) relay.Seat(n, 1);
+  relay.Seat("eve", 2);
+  relay.Watch("walt", 1);
+  VideoClient amy(relay.port), bob(relay.port), eve(relay.port), walt(relay.port);
+  const std::pair<VideoClient*, std::string> logins[] = {{&amy, "amy"}, {&bob, "bob"}, {&eve, "eve"}, {&walt, "walt"}};
+  for (const auto& [v, n] : logins) {
+    v->Login(n, "pw-" + n);
+    auto m = v->NextOf(relay::kState);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->body, Bytes{2}) << n;
+  }
+  walt.Link(1, "amy");
+  EXPECT_TRUE(walt.WaitLink(1, relay::kOneWay));
+  walt.Link(3, "bob");
+  EXPECT_TRUE(walt.WaitLink(3, relay::kOneWay));
+  walt.Link(2, "eve");  // another table
+  EXPECT_TRUE(walt.WaitLink(2, relay::kRefused));
+  for (auto* v : {&amy, &bob}) {
+    auto m = v->NextOf(relay::kViewers);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->body, Bytes{1});
+  }
+
+  // Each player's picture comes in the slot where the viewer holds that player.
+  amy.Cast(0x51);
+  bob.Cast(0x52);
+  eve.Cast(0x53);
+  std::map<int, int> got;
+  for (int k = 0; k < 2; ++k)
+    if (auto m = walt.NextOf(relay::kFrame)) got[m->body.at(0)] = m->body.at(1);
+  EXPECT_EQ(got, (std::map<int, int>{{1, 0x51}, {3, 0x52}}));
+  EXPECT_FALSE(walt.NextOf(relay::kFrame, 300)) << "eve's table is not watched";
+
+  // Nothing the viewer sends goes anywhere.
+  walt.Picture(1, 0x57);
+  walt.Cast(0x58);
+  walt.Send(relay::kSetting, Bytes{1, 0, 0, 0, 2});
+  EXPECT_FALSE(amy.Next(300));
+  EXPECT_FALSE(walt.closed_);
+
+  // The watch ends: the links end and the players hear that nobody watches them.
+  relay.Watch("walt", 0);
+  EXPECT_TRUE(walt.WaitLink(1, relay::kRefused));
+  for (auto* v : {&amy, &bob}) {
+    auto m = v->NextOf(relay::kViewers);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->body, Bytes{0});
+  }
+  amy.Cast(0x59);
+  EXPECT_FALSE(walt.NextOf(relay::kFrame, 300));
 }
 
 TEST(VideoRelay, AClosedPeerFallsBackToWaitingAndANewLoginReplacesTheOld) {
@@ -352,7 +425,7 @@ TEST(VideoRelay, TheGameServerChecksAccountsAndTables) {
   wrong.Login("p3", "secret-one");
   EXPECT_EQ(v1.NextOf(relay::kState)->body, Bytes{2});
   EXPECT_EQ(v2.NextOf(relay::kState)->body, Bytes{2});
-  EXPECT_EQ(s1.NextOf(relay::kState)->body, Bytes{0}) << "spectators show no video";
+  EXPECT_EQ(s1.NextOf(relay::kState)->body, Bytes{2}) << "a spectator logs in as a viewer";
   EXPECT_EQ(wrong.NextOf(relay::kState)->body, Bytes{0});
   LinkPair(v1, 1, "p2", v2, 2, "p1");
   v2.Picture(2, 0x33);
@@ -362,6 +435,20 @@ TEST(VideoRelay, TheGameServerChecksAccountsAndTables) {
   // p4 is not seated anywhere.
   v1.Link(3, "p4");
   EXPECT_TRUE(v1.WaitLink(3, relay::kRefused));
+
+  // The spectator sees nobody until it watches p1's table, then p1 one way.
+  s1.Link(1, "p1");
+  EXPECT_TRUE(s1.WaitLink(1, relay::kRefused));
+  Seated watching("s1");
+  ASSERT_TRUE(watching.Login(run.port, "secret-watch"));
+  s1.Link(1, "p1");
+  EXPECT_TRUE(s1.WaitLink(1, relay::kOneWay));
+  EXPECT_EQ(v1.NextOf(relay::kViewers)->body, Bytes{1});
+  v1.Cast(0x34);
+  got = s1.NextOf(relay::kFrame);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->body.at(0), 1);
+  EXPECT_EQ(got->body.at(1), 0x34);
 }
 
 }  // namespace

@@ -234,21 +234,34 @@ TEST_F(WatchedPlayTest, NothingIsSentThatAPlayerSends) {
   EXPECT_FALSE(t->Ended());
 }
 
-// A watcher's camera would cover the watched player's avatar, and the relay links players
-// only: the video stays out of a watcher's hands.
-TEST_F(WatchedPlayTest, AWatcherNeitherStartsItsCameraNorJoinsTheVideo) {
-  t.fake.video.cameraResult = 0;
+// A watcher logs in to the video as soon as its table is up and links the other players
+// at the first deal, to see their pictures; its camera stays off (it would cover the watched
+// player's avatar) and it sends nothing over the links.
+TEST_F(WatchedPlayTest, AWatcherSeesThePlayersPicturesAndSendsNone) {
+  auto& fv = t.fake.video;
+  EXPECT_EQ(fv.logins, std::vector<std::string>{"W"}) << "the entry finished mid-hand";
+  fv.cameraResult = 0;
+  fv.linkAnswer = 14;
   Feed(FrameOf(4).Seat(kLeft).Values(1, 2, 3, 4));
   Tiles(kMine, {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x21, 0x22, 0x23});
-  EXPECT_EQ(t.fake.video.captures, 0);
-  EXPECT_TRUE(t.fake.video.logins.empty());
-  EXPECT_TRUE(t.fake.video.connects.empty());
-  EXPECT_FALSE(t.fake.video.local.visible);
+  EXPECT_EQ(fv.logins.size(), 1u) << "logged in already";
+  EXPECT_EQ(fv.connects, (std::vector<std::pair<int, std::string>>{{1, "P2"}, {2, "P1"}, {3, "P8"}}));
+  for (int s = 1; s <= 3; ++s) fv.events->OnLinked(s, 14);
+  VideoBytes picture(64, 7);
+  fv.events->OnData(2, picture);
+  EXPECT_TRUE(Elem("PicLocal(2)").visible);
+  EXPECT_EQ(fv.views.at(1).shown.front(), picture);
+  EXPECT_EQ(fv.captures, 0);
+  EXPECT_FALSE(fv.local.visible);
   EXPECT_FALSE(t->video.CameraOn);
-  // Nor when the video switch is turned off and on again.
+  EXPECT_TRUE(fv.formats.empty());
+  EXPECT_TRUE(fv.settings.empty());
+  EXPECT_TRUE(fv.sent.empty());
+  // The switch off and on logs it in again.
   t->video.VideoSwitch(false);
   t->video.VideoSwitch(true);
-  EXPECT_TRUE(t.fake.video.logins.empty());
+  EXPECT_EQ(fv.logins.size(), 2u);
+  EXPECT_EQ(fv.captures, 0);
 }
 
 // The watched player leaves by name (21) or among the seats that left (16, value 3 = 1).
