@@ -11,48 +11,6 @@ namespace orvl {
 namespace {
 constexpr const char* kDefaultLobbyTitle = "Quelmhall";
 constexpr double kSocketCloseWait = 5.0;  // seconds at most for the socket to close
-}  // namespace
-
-Client::Client(Ports p)
-    : ports(p),
-      link(p.scheduler, p.socket, diagnostics),
-      view({scene, st, geometry, TableScale, waits, p.window, p.random, diagnostics}),
-      dispatcher(*this),
-      play({p, scene, view, input, st, link, sound, results, waits, diagnostics, Replaying,
-            [this] { RestoreLobby(); },
-            [this] { windowShell.F1OnSurface(); }}),
-      chat({scene, view, input, st, link, p.scheduler, geometry, TableScale, diagnostics,
-            [this](std::string_view name) { return DataFile(name); },
-            [this](int v, std::string_view tail) { sound.PlayVoice(v, tail); },
-            windowShell.toggleChat, windowShell.showChat, windowShell.sendChatNow}),
-      props({p, scene, view, input, st, params, TableScale, link, chat, results, waits, diagnostics}),
-      video({p, scene, view, input, st, params, VideoEnabled, TableScale, geometry, props, chat, results,
-             diagnostics, [this](std::string_view name) { return DataFile(name); },
-             [this](const std::function<void()>& step) { OnComponentEvent(step); }}),
-      results({scene, view, input, st, geometry, TableScale, p.window, p.scheduler, HoldDepartures,
-               props, play, diagnostics, [this](std::string_view name) { return DataFile(name); },
-               [this] { play.TurnBeat.running = false; },
-               [this](int seconds) {
-                 dispatcher.ContinueBeat.Start(ports.scheduler.Now());
-                 dispatcher.ContinueCountdown = seconds;
-               }}),
-      spectator({scene, view, st, play, sound, results, p.window, waits, dispatcher.SpectatorSlots,
-                 diagnostics, [this] { ResetForNextHand(); }, [this] { video.OnHandStart(); }}),
-      windowShell(*this) {
-  view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };
-  view.notifyLobby = [this](int message) { NotifyLobby(message); };
-  sound.videoSwitch = [this](bool on) { video.VideoSwitch(on); };
-  sound.effectsSwitched = [this](bool on) { props.EffectsSwitched(on); };
-  sound.quiet = [this] { return Behind(); };
-  windowShell.toggleSettings = [this] { sound.ToggleDialog(); };
-  waits.lobbyMessage = [this](int message) { LobbyWndProc(message); };
-  waits.behind = [this] { return Behind(); };
-  WireLink();
-}
-
-namespace {
-constexpr int kBlinkTicks = 8;
-constexpr int kBubbleTicks = 40;
 // Pump ticks a lost link waits on received frames that are not taken (ten seconds).
 constexpr int kLostWaitTicks = 200;
 // Receive runs in a row without a frame after which a replay is taken as handled: a gap of one
@@ -64,80 +22,6 @@ constexpr int kCaughtUpRuns = 2;
 bool Client::Behind() {
   if (behind_ && link.IdleReceiveRuns() >= kCaughtUpRuns) behind_ = false;
   return behind_;
-}
-
-// What the link hears from the rest of the client, and the pump's tasks in their order.
-void Client::WireLink() {
-  auto& h = link.hooks;
-  h.frame = [this](const wire::Received& f) { return TakeFrame(f); };
-  h.behind = [this] { return Behind(); };
-  // A replay may pause in a hand for as long as the viewer likes.
-  h.expectingFrames = [this] { return st.InHand && !Replaying; };
-  h.received = [this](std::span<const std::uint8_t> bytes) { recorder.OnReceived(bytes); };
-  h.sent = [this](const wire::Frame& f) { recorder.OnSent(f); };
-  recorder.folder = [this] { return DataFile("logs"); };
-  recorder.header = [this] { return LogHeader(); };
-  h.silence = [this] { LinkSilent(); };
-  h.loginRun = [this](bool sent) {
-    NotifyLobby(22);
-    if (sent) st.AwaitingLogin = true;
-    props.LinkState(true);
-    LoginRunDone(sent);
-  };
-  h.lost = [this] { LinkLost(); };
-  h.holdBack = [this](const wire::Frame& f) { return props.HoldBack(f, st.InHand); };
-  h.proxyDone = [this](const char* failure) {
-    if (failure) {
-      ports.window.MessageBox("提示", failure);
-      ProxyRefused(failure);
-      return;
-    }
-    NotifyLobby(771);
-    view.SetStatusLine(0, "连接代理服务器成功！");
-  };
-  WireReconnection();
-
-  link.Register(
-      PumpSlot::Blink,
-      [this] {
-        if (!play.BlinkOn.Due(kBlinkTicks)) return;
-        play.BlinkStep();
-        chat.BlinkStep();
-      },
-      [this] { play.BlinkOn.Clear(); });
-  link.Register(
-      PumpSlot::TurnCountdown,
-      [this] {
-        if (play.TurnBeat.Due(ports.scheduler.Now(), st.LoggedIn)) play.TurnTimerTick();
-      },
-      [this] { play.TurnBeat.Reset(); });
-  link.Register(
-      PumpSlot::ContinueCountdown,
-      [this] {
-        if (dispatcher.ContinueBeat.Due(ports.scheduler.Now(), st.LoggedIn))
-          dispatcher.ContinueTick();
-      },
-      [this] { dispatcher.ContinueBeat.Reset(); });
-  link.Register(
-      PumpSlot::Bubbles,
-      [this] {
-        if (view.BubbleShown.Due(kBubbleTicks)) view.HideBubbles();
-      },
-      [this] { view.BubbleShown.Clear(); });
-  link.Register(PumpSlot::PropsPoll, [this] { props.Poll(); });
-  link.Register(PumpSlot::VideoRetry, [this] { video.RetryTick(); }, [this] { video.ResetRetry(); });
-}
-
-bool Client::TakeFrame(const wire::Received& f) {
-  struct Depth {
-    int& d;
-    explicit Depth(int& depth) : d(depth) { ++d; }
-    ~Depth() { --d; }
-  } depth(frameDepth_);
-  const bool outermost = frameDepth_ == 1, wasInHand = st.InHand;
-  const bool taken = dispatcher.Take(f);
-  if (outermost && wasInHand && !st.InHand && st.juNum > 0 && handEnded) BestEffort(handEnded);
-  return taken;
 }
 
 matchlog::Header Client::LogHeader() const {

@@ -17,13 +17,16 @@
 #include "link/reconnection.h"
 #include "matchlog/recorder.h"
 #include "platform/failure.h"
+#include "platform/lifecycle.h"
 #include "platform/ports.h"
 #include "platform/waits.h"
 #include "chat/chat.h"
 #include "game/play.h"
 #include "props/props.h"
 #include "results/results.h"
-#include "protocol/dispatcher.h"
+#include "protocol/between_hands.h"
+#include "protocol/router.h"
+#include "protocol/table_entry.h"
 #include "sound/sound.h"
 #include "spectator/spectator.h"
 #include "table/scene.h"
@@ -33,7 +36,7 @@
 
 namespace orvl {
 
-class Client {
+class Client : public Lifecycle {
  public:
   explicit Client(Ports ports);
   Client(const Client&) = delete;
@@ -102,10 +105,10 @@ class Client {
   int ExitCode() const { return waits.EndCode(); }
 
   // Ends the program: unwinds to the entry point, which shuts down.
-  [[noreturn]] void EndProgram(int code = 0);
+  [[noreturn]] void EndProgram(int code = 0) override;
   // The orderly exit after a failure while handling something: the lobby gets its window
   // back and the program ends. The reason goes only to the diagnostics hook.
-  [[noreturn]] void FailOrderly(const std::string& why);
+  [[noreturn]] void FailOrderly(const std::string& why) override;
   // Failure reasons and what best-effort steps swallowed (the shell points it at standard
   // error in headless runs).
   Diagnostics diagnostics;
@@ -113,9 +116,9 @@ class Client {
   void BestEffort(const std::function<void()>& step) { diagnostics.BestEffort(step); }
 
   // Lobby operations. Restore and Minimize end the program when the lobby is gone.
-  void RestoreLobby();
-  void MinimizeLobby();
-  void NotifyLobby(int message);
+  void RestoreLobby() override;
+  void MinimizeLobby() override;
+  void NotifyLobby(int message) override;
 
   // A file of the program folder: what the program ships, read-only once installed.
   std::filesystem::path ProgramFile(std::string_view name) const;
@@ -139,7 +142,7 @@ class Client {
   // The wall shown stack by stack; the wall peeks of the last hand are gone.
   void BuildWall();
   // Tells the server the player leaves (when connected) and stops the link's work.
-  void LeaveTable();
+  void LeaveTable() override;
   // Reaches the game server through the SOCKS5 proxy of the command line; the login goes
   // out once the tunnel stands. A reconnection keeps the rings.
   void StartProxy(bool reconnecting = false);
@@ -154,7 +157,8 @@ class Client {
   // Waits with events, 50 ms at a time, until `done` holds or `seconds` have passed.
   void WaitUntil(const std::function<bool()>& done, double seconds);
 
-  // The exit dialog (Escape, the close button) and the game-over window.
+  // The exit dialog (Escape, the close button) and the game-over window, centred on the main
+  // window and on top.
   void OpenExitDialog();
   void ShowGameOver(const std::string& text);
   void ExitConfirm();
@@ -184,10 +188,9 @@ class Client {
   matchlog::Recorder recorder{ports.scheduler, diagnostics};
   Reconnection reconnection{ports.scheduler, ports.socket};
   table::TableView view;
-  Dispatcher dispatcher;
   Play play;
   Sound sound{{ports.sound, scene, view, input, st, geometry, SoundOn, MusicOn, VideoEnabled,
-               dispatcher.SavedVoice, diagnostics,
+               tableEntry.SavedVoice, diagnostics,
                [this](std::string_view name) { return ProgramFile(name); },
                [this](std::string_view name) { return DataFile(name); }}};
   Chat chat;
@@ -195,6 +198,9 @@ class Client {
   Video video;
   Results results;
   Spectator spectator;
+  Router router;
+  BetweenHands betweenHands;
+  TableEntry tableEntry;
   WindowShell windowShell;
   KeyboardPlay keyboard{*this};
 
@@ -223,6 +229,8 @@ class Client {
   int frameDepth_ = 0;
   void BuildLoginFrame();
   void WireLink();
+  // Which handler takes which instruction, on the player side and on the spectator side.
+  void WireRoutes();
   void LinkSilent();
   void LinkLost();
   void CreateDialogs();

@@ -89,8 +89,8 @@ void Client::LeaveTable() {
   }
   WaitWithEvents((st.Reconnected ? kLeaveWaitReconnected : kLeaveWait) / 10.0);
   st.g_bCanRecon = false;
-  dispatcher.ContinueAsked = dispatcher.ShuffleShown = false;
-  BestEffort([&] { dispatcher.HideShuffle(); });
+  betweenHands.ContinueAsked = betweenHands.ShuffleShown = false;
+  BestEffort([&] { betweenHands.HideShuffle(); });
   video.RetryFlag = false;
 }
 
@@ -147,14 +147,19 @@ void Client::CloseForm(int form) {
 void Client::OpenExitDialog() {
   scene.Show(dialog.exitWarning, !st.IsSpectator && st.InHand);
   // Over the shuffle notice the dialog loses its background picture.
-  scene.form(frmExit).design = dispatcher.ShuffleShown ? "" : "exit_dialog";
+  scene.form(frmExit).design = betweenHands.ShuffleShown ? "" : "exit_dialog";
   scene.form(frmExit).visible = true;
   scene.MarkDirty();
 }
 
 void Client::ShowGameOver(const std::string& text) {
+  if (frmOtherExit < 0) return;
   scene.SetCaption(dialog.otherText, text);
-  scene.form(frmOtherExit).visible = true;
+  auto& form = scene.form(frmOtherExit);
+  form.visible = true;
+  form.rect.x = geometry.windowX + (geometry.windowW - form.rect.w) / 2;
+  form.rect.y = geometry.windowY + (geometry.windowH - form.rect.h) / 2;
+  form.topmost = true;
   scene.MarkDirty();
 }
 

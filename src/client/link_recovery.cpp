@@ -90,7 +90,7 @@ void Client::WireReconnection() {
 void Client::StartReconnect() {
   view.SetStatusLine(1, "");
   view.SetStatusLine(0, "正在重新连接服务器...");
-  link.PrepareReconnection(dispatcher.ReconnectKey);
+  link.PrepareReconnection(betweenHands.ReconnectKey);
   link.DirectMode = true;
   ports.socket.Close();
   if (params.ProxyMode == 5) {
@@ -130,7 +130,7 @@ std::string Client::StateDump() const {
   std::sort(codes.begin(), codes.end());
   std::string out = "link tag=" + std::to_string(link.LinkTag[0] | link.LinkTag[1] << 8) +
                     " frames=" + std::to_string(link.TaggedFrames) +
-                    " busy=" + std::to_string(dispatcher.Busy() || play.DiscardUnanswered() ? 1 : 0) +
+                    " busy=" + std::to_string(router.Busy() || play.DiscardUnanswered() ? 1 : 0) +
                     " waiting=" + std::to_string(link.RecvRing.Waiting() / wire::kFrameSize) +
                     "\nhand concealed=";
   for (std::size_t i = 0; i < codes.size(); ++i)

@@ -177,12 +177,12 @@ void WindowShell::StartOrContinue() {
   v.LoadResourceImage(v.ids.AnNiuIds.at(6), v.AnNiu.at(2));
   c_.scene.Show(v.OK[0]);
   c_.scene.BringToFront(v.OK[0]);
-  c_.dispatcher.ContinueBeat.running = false;
+  c_.betweenHands.ContinueBeat.running = false;
   c_.scene.Hide(v.Time_Img);
   c_.scene.Hide(v.Number);
   v.AnNiuPressed[2] = true;
   c_.ResetForNextHandOnce();
-  c_.dispatcher.SendContinue();
+  c_.betweenHands.SendContinue();
 }
 
 void WindowShell::HideKey() {

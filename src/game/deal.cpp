@@ -133,7 +133,7 @@ void Play::TakeTiles(int seat, std::span<const TileCode> tiles) {
       TakeOther(v, first, tiles);
     DrawFromHead = true;
   }, [&](const std::exception* e) {
-    if (!e) throw;  // not a failure of this step: the dispatcher's ladder takes it
+    if (!e) throw;  // not a failure of this step: the router's ladder takes it
     c_.diagnostics.Report(std::string("taking tiles: ") + e->what());
   });
 }

@@ -99,8 +99,8 @@ class Play {
   // Moves WallBack one replacement draw on: stack by stack backwards, upper tile first.
   void AdvanceWallBack();
 
-  // ---- instruction handlers, called by the dispatcher ----
-  void OnHandStart(const wire::Received& f);    // 4, after the dispatcher's own duties
+  // ---- instruction handlers, called by the router ----
+  void OnHandStart(const wire::Received& f);    // 4, after the between-hands duties
   void OnDealBatch(const wire::Received& f);    // 1
   void OnDiscard(const wire::Received& f);      // 2
   void OnSingleTile(const wire::Received& f);   // 5

@@ -266,7 +266,28 @@ void Props::RecMsg(const wire::Frame& msg) {
   if (Active()) CallOk([&] { plugin->Rec_MSG(msg); });
 }
 
-void Props::OnScoreInfo() { ScoreInfoReady = true; }
+void Props::OnMessage(const wire::Received& f) {
+  auto& st = c_.st;
+  // A player moved coins between the table and the bank (between hands): the table shows the
+  // seat's new figure. The server decides it; the plug-in has no say in the table's labels.
+  // Without an active plug-in every props message is dropped, this one too.
+  constexpr int kBankTableCoins = 5;
+  if (f.number == 44 && Active() && f.value[0] == kBankTableCoins &&
+      (f.seat == 1 || f.seat == 2 || f.seat == 4 || f.seat == 8) && st.custom[0].seat != 0) {
+    constexpr std::uint64_t kExact = 1ULL << 53;  // coins are kept as doubles elsewhere
+    const auto coins = wire::GetLE(std::span<const std::uint8_t>(f.bytes), wire::off::kBody, 8);
+    if (coins <= kExact) {
+      const auto j = static_cast<std::size_t>(st.ViewSeat(f.seat));
+      st.userinfo.at(j).coins = coins;
+      c_.scene.SetCaption(c_.view.Cash.at(j), std::to_string(coins) + "金币");
+    }
+  }
+  if (f.number == 46) {
+    if (!Enabled()) return;
+    ScoreInfoReady = true;
+  }
+  RecMsg(f.bytes);
+}
 
 void Props::LinkState(bool up) {
   if (Active()) CallOk([&] { plugin->rec_state(3, up); });

@@ -95,8 +95,8 @@ class Props {
   void ClearSeat(int view);
   // Hands a received frame to the plug-in when it is active; otherwise drops it.
   void RecMsg(const wire::Frame& msg);
-  // Instruction 46.
-  void OnScoreInfo();
+  // A received props message: 44, 45, 46 and every number nobody else takes.
+  void OnMessage(const wire::Received& f);
   // Tells the plug-in whether the server link is up.
   void LinkState(bool up);
   // A queued props frame about to be sent: the smoke props are kept back (one each) while

@@ -1,11 +1,21 @@
-// Login reply, seat names and player profiles: how the client comes to sit at a table.
 #include <algorithm>
 #include <cctype>
 
-#include "client/client.h"
+#include "protocol/table_entry.h"
+
+#include "link/link.h"
 #include "platform/exit_codes.h"
-#include "protocol/dispatcher.h"
+#include "platform/lifecycle.h"
+#include "props/props.h"
+#include "protocol/between_hands.h"
 #include "protocol/profile.h"
+#include "results/results.h"
+#include "spectator/spectator.h"
+#include "state/command_line.h"
+#include "state/state.h"
+#include "table/scene.h"
+#include "table/view.h"
+#include "video/video.h"
 #include "wire/gbk.h"
 
 namespace orvl {
@@ -27,18 +37,17 @@ bool IsWebAddress(const std::string& s) {
 }
 }  // namespace
 
-void Dispatcher::OnLoginReply(const wire::Received& f) {
+void TableEntry::OnLoginReply(const wire::Received& f) {
   auto& st = c_.st;
   auto& props = c_.props;
   auto& link = c_.link;
   props.HoldSmoke = props.HoldSmokeFx = false;
-  PropsReinitArmed = false;
   props.HeldSmoke = {};
   props.HeldSmokeFx = {};
   c_.HoldDepartures = false;
   st.HasPlayed = false;
   c_.results.ClearMatchTotals();
-  PromptArmed = true;
+  c_.betweenHands.LoginAnswered();
   link.StartKeepAlive();
   st.juNum = 0;
   st.FreshMatch = true;
@@ -46,39 +55,39 @@ void Dispatcher::OnLoginReply(const wire::Received& f) {
 
   const int result = f.value[3];
   if (result != 1) {
-    c_.NotifyLobby(22);
+    c_.lifecycle.NotifyLobby(22);
     c_.view.SetStatusLine(1, "");
     c_.view.SetStatusLine(0, result == 2 ? "启动游戏失败，请重新在大厅就座后进入游戏！"
                                          : "验证错误，请重新登陆游戏！");
-    c_.RestoreLobby();
-    c_.EndProgram(result == 2 ? exit_code::kCannotStart : exit_code::kLoginRefused);
+    c_.lifecycle.RestoreLobby();
+    c_.lifecycle.EndProgram(result == 2 ? exit_code::kCannotStart : exit_code::kLoginRefused);
   }
   st.LoggedIn = true;
   c_.view.SetStatusLine(0, "连接服务器成功！");
   c_.view.SetStatusLine(1, std::string("欢迎进入Orvelle ") + kCentreSite);
-  c_.NotifyLobby(771);
+  c_.lifecycle.NotifyLobby(771);
   st.TurnSeconds = st.RobotMode ? 1 : (f.value[1] & 15);
   st.TimeoutLimit = f.bytes[9];
   st.g_bCanRecon = true;
 
   AdText = text::SingleByteText(std::span<const std::uint8_t>(f.bytes).subspan(kAdText, kAdTextLen));
-  AdPage.clear();
-  if (AdText.empty() || !IsWebAddress(AdText)) return;
-  AdPage = AdText + ".gamead";
+  AdPage = AdText.empty() || !IsWebAddress(AdText) ? "" : AdText + ".gamead";
+  c_.betweenHands.SetShufflePage(AdPage);
+  if (AdPage.empty()) return;
   // The panel shows once the page has loaded.
-  c_.BestEffort([&] { c_.ports.web.Navigate(WebPanel::Advert, AdText); });
+  c_.diagnostics.BestEffort([&] { c_.ports.web.Navigate(WebPanel::Advert, AdText); });
 }
 
-void Dispatcher::OnSeatName(const wire::Received& f) {
+void TableEntry::OnSeatName(const wire::Received& f) {
   auto& st = c_.st;
-  c_.BestEffort([&] {
+  c_.diagnostics.BestEffort([&] {
     // Appended as the names come, but never beyond the field's 16 characters: a server that
     // sends the same seat again and again cannot make it grow without end.
     auto& name = st.SeatNames.at(static_cast<std::size_t>(SeatIndex(f.seat)));
     const std::string more = text::SingleByteText(std::span<const std::uint8_t>(f.bytes).subspan(wire::off::kBody, 16));
     name = text::LeftChars(name + more, 16);
   });
-  ShuffleSeats = false;
+  c_.betweenHands.SeatsNamed();
   if (!st.IsSpectator) c_.ports.scheduler.StopTimer(TimerId::KeepAlive);
   for (table::ElemId ok : c_.view.OK) c_.scene.Hide(ok);
   const int n = st.EntryCount;
@@ -102,22 +111,7 @@ void Dispatcher::OnSeatName(const wire::Received& f) {
   for (int m = 1; m <= 3; ++m) c_.props.ClearSeat(m);
 }
 
-void Dispatcher::ShowWealthMin(bool fonts) {
-  auto& sc = c_.scene;
-  const auto& v = c_.view;
-  const int w = c_.st.WealthMin();
-  c_.view.SetShownWealth(w);
-  if (fonts) {
-    const bool wide = w >= 100;
-    const int points = c_.TableScale == 1 ? (wide ? 12 : 16) : (wide ? 11 : 15);
-    sc[v.lbwealth].fontSize = points;
-    sc.MarkDirty();
-  }
-  sc.Show(v.Imgwealth);
-  sc.Show(v.lbwealth);
-}
-
-void Dispatcher::OnProfile(const wire::Received& f) {
+void TableEntry::OnProfile(const wire::Received& f) {
   auto& st = c_.st;
   auto& props = c_.props;
   auto& sc = c_.scene;
@@ -136,13 +130,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
     c_.spectator.SeatWatchedTable();
   }
 
-  if (ShuffleShown) {
-    sc.Hide(view.LblShuffle);
-    sc.Hide(view.ImgShuffle);
-    ContinueAsked = ShuffleShown = false;
-  }
-  sc.Hide(view.WebBrowser2);
-  c_.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, false); });
+  c_.betweenHands.ProfileCame();
   if (EntryMark) ++st.EntryCount;
 
   const std::string account = text::SingleByteText(
@@ -163,7 +151,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
       st.WealthMultiple = w;
       if (w != 0) {
         st.WealthBase[0] = w;
-        ShowWealthMin(false);
+        c_.view.ShowWealthMin(false);
       } else {
         sc.Hide(view.Imgwealth);
         sc.Hide(view.lbwealth);
@@ -203,7 +191,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
   if (w != 0) {
     sc.Show(view.lbfont[1]);
     st.WealthBase.at(jj) = w;
-    ShowWealthMin(true);
+    c_.view.ShowWealthMin(true);
   } else {
     sc.Hide(view.Imgwealth);
     sc.Hide(view.lbwealth);
@@ -214,7 +202,7 @@ void Dispatcher::OnProfile(const wire::Received& f) {
 
 // A newcomer (seat code 0) takes the first free seat box; 0 when none is free. The third
 // one seated brings the window up.
-int Dispatcher::SeatNewcomer(const std::string& account) {
+int TableEntry::SeatNewcomer(const std::string& account) {
   auto& st = c_.st;
   const auto& sc = c_.scene;
   auto boxEmpty = [&](int k) {
@@ -235,14 +223,14 @@ int Dispatcher::SeatNewcomer(const std::string& account) {
   if (c_.VideoEnabled) c_.video.VideoEnterOther(j, firstChange);
   if (++st.OthersSeated == 3) {
     c_.ports.window.Restore();
-    c_.MinimizeLobby();
-    c_.BestEffort([&] { c_.ports.window.BringToTop(); });
+    c_.lifecycle.MinimizeLobby();
+    c_.diagnostics.BestEffort([&] { c_.ports.window.BringToTop(); });
   }
   return j;
 }
 
 // Seat box j shows its player: portrait, name with tag, coins and title; the boards too.
-void Dispatcher::ShowSeatBox(int j) {
+void TableEntry::ShowSeatBox(int j) {
   auto& sc = c_.scene;
   const auto& view = c_.view;
   const auto jj = static_cast<std::size_t>(j);
@@ -256,7 +244,7 @@ void Dispatcher::ShowSeatBox(int j) {
 }
 
 // The fourth profile after the seat names completes table entry.
-void Dispatcher::FinishEntry() {
+void TableEntry::FinishEntry() {
   auto& st = c_.st;
   if (!EntryMark || st.EntryCount != 4) return;
   EntryMark = false;
@@ -269,7 +257,7 @@ void Dispatcher::FinishEntry() {
 }
 
 // Two players of one sex never share a voice number.
-void Dispatcher::AssignVoices() {
+void TableEntry::AssignVoices() {
   auto& st = c_.st;
   std::array<bool, 6> femaleTaken{};
   std::array<bool, 5> maleTaken{};

@@ -91,7 +91,7 @@ void Driver::Start() {
 }
 
 bool Driver::Idle() const {
-  return c_.link.RecvRing.Waiting() < wire::kFrameSize && !c_.dispatcher.Busy();
+  return c_.link.RecvRing.Waiting() < wire::kFrameSize && !c_.router.Busy();
 }
 
 bool Driver::Finished() const { return NextReceived(next_) >= log_.records.size() && Idle(); }

@@ -1,6 +1,6 @@
 #pragma once
 // Plays a match log through a client: the logged frames go into the link the way socket
-// data does, at their logged times scaled by the speed, and the dispatcher handles them as
+// data does, at their logged times scaled by the speed, and the router hands them on as
 // in the live match. Going back replays from the start at full speed.
 #include <cstddef>
 #include <functional>

@@ -476,6 +476,20 @@ void TableView::SetShownWealth(int multiple) {
   c_.scene.SetCaption(lbwealth, std::to_string(multiple));
 }
 
+void TableView::ShowWealthMin(bool fonts) {
+  auto& sc = c_.scene;
+  const int w = c_.st.WealthMin();
+  SetShownWealth(w);
+  if (fonts) {
+    const bool wide = w >= 100;
+    const int points = s() == 1 ? (wide ? 12 : 16) : (wide ? 11 : 15);
+    sc[lbwealth].fontSize = points;
+    sc.MarkDirty();
+  }
+  sc.Show(Imgwealth);
+  sc.Show(lbwealth);
+}
+
 ElemId TableView::TileImage(int i) const {
   if (i < 0 || i >= kTileImages) return kNoElem;
   return MJ_Image[static_cast<std::size_t>(i)];

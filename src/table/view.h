@@ -119,6 +119,8 @@ class TableView {
   // The multiple lbwealth shows. The settlement multiplies by what the player sees, so the
   // caption and this number change together, only here.
   void SetShownWealth(int multiple);
+  // The table's lowest wealth multiple on the badge, shown; `fonts` sizes it by its digits.
+  void ShowWealthMin(bool fonts);
   int ShownWealth() const { return shownWealth_; }
   // The element of tile image i (0..135), or kNoElem for an index outside that range (a
   // slot or discard without a tile holds -1).

@@ -28,7 +28,7 @@ class Leaving : public GameTest {
   // The server asks to continue and shows the seat shuffle (the hand has ended).
   void ShuffleUp() {
     Feed(FrameOf(16).Values(0, 0, 1, 0));
-    ASSERT_TRUE(t->dispatcher.ShuffleShown);
+    ASSERT_TRUE(t->betweenHands.ShuffleShown);
     ASSERT_TRUE(Elem("ImgShuffle").visible);
   }
   void Press(table::ElemId id, int form) {
@@ -53,8 +53,8 @@ class Leaving : public GameTest {
       }
     }
     EXPECT_TRUE(t->st.FreshMatch);
-    EXPECT_FALSE(t->dispatcher.ShuffleShown);
-    EXPECT_FALSE(t->dispatcher.ContinueAsked);
+    EXPECT_FALSE(t->betweenHands.ShuffleShown);
+    EXPECT_FALSE(t->betweenHands.ContinueAsked);
     EXPECT_FALSE(t.fake.web.visible[WebPanel::Shuffle]);
     EXPECT_TRUE(t.fake.window.minimized);
   }

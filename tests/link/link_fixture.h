@@ -11,7 +11,7 @@
 
 namespace orvl::test {
 
-// A frame whose tag numbers it: the dispatcher copies the tag of each dispatched frame into
+// A frame whose tag numbers it: the router copies the tag of each dispatched frame into
 // LinkTag, so frames tagged 1, 2, 3... show how many have been dispatched.
 inline wire::Frame Tagged(int number, int tag) {
   return FrameOf(number).Tag(static_cast<std::uint8_t>(tag >> 8),
@@ -36,7 +36,7 @@ class LinkTest : public ::testing::Test {
     return link().ParseFrame().value();
   }
   // Decodes a frame and routes it at once, without the pump.
-  void DispatchNow(const wire::Frame& f) { t->dispatcher.Dispatch(ParseNow(f)); }
+  void DispatchNow(const wire::Frame& f) { t->router.Dispatch(ParseNow(f)); }
 
   TestClient t;
 };

@@ -176,14 +176,14 @@ TEST_F(LinkTest, CountdownsRunAtMostOncePerSecondOfClockTime) {
       {"turn", [](Client& c) -> SecondBeat& { return c.play.TurnBeat; },
        [](Client& c) { return c.play.TurnTimerRuns; }},
       // The continue tick counts the shown countdown down.
-      {"continue", [](Client& c) -> SecondBeat& { return c.dispatcher.ContinueBeat; },
-       [](Client& c) { return 1000 - c.dispatcher.ContinueCountdown; }},
+      {"continue", [](Client& c) -> SecondBeat& { return c.betweenHands.ContinueBeat; },
+       [](Client& c) { return 1000 - c.betweenHands.ContinueCountdown; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Client& cl = *t;
     cl.st.LoggedIn = true;
-    cl.play.TurnCountdown = cl.dispatcher.ContinueCountdown = 1000;
+    cl.play.TurnCountdown = cl.betweenHands.ContinueCountdown = 1000;
     const int base = c.runs(cl);
     auto runs = [&] { return c.runs(cl) - base; };
 

@@ -29,17 +29,17 @@ TEST_F(TableEntry, AcceptedLoginTakesTurnTimeAndOpensOnlyWebAddresses) {
     EXPECT_EQ(fresh->st.TimeoutLimit, 7);
     EXPECT_TRUE(fresh->st.g_bCanRecon);
     EXPECT_FALSE(fresh->st.AwaitingLogin);
-    EXPECT_TRUE(fresh->dispatcher.PromptArmed);
+    EXPECT_TRUE(fresh->betweenHands.PromptArmed);
     EXPECT_TRUE(fresh.fake.scheduler.IsTimerRunning(TimerId::KeepAlive));
     EXPECT_EQ(fresh.fake.lobby.posted.back(), 771);
     const auto& pages = fresh.fake.web.pages;
     if (c.opened) {
       ASSERT_EQ(pages.size(), 1u);
       EXPECT_EQ(pages[0].second, c.ad);
-      EXPECT_EQ(fresh->dispatcher.AdPage, std::string(c.ad) + ".gamead");
+      EXPECT_EQ(fresh->tableEntry.AdPage, std::string(c.ad) + ".gamead");
     } else {
       EXPECT_TRUE(pages.empty());
-      EXPECT_TRUE(fresh->dispatcher.AdPage.empty());
+      EXPECT_TRUE(fresh->tableEntry.AdPage.empty());
     }
   }
 }
@@ -117,7 +117,7 @@ TEST_F(TableEntry, FourthSeatNameSeatsEveryPlayerAroundTheLocalOne) {
   EXPECT_EQ(c[2].name, "P");
   EXPECT_EQ(c[3].name, "R");
   EXPECT_EQ(t->st.EntryCount, 0);
-  EXPECT_TRUE(t->dispatcher.EntryMark);
+  EXPECT_TRUE(t->tableEntry.EntryMark);
   EXPECT_TRUE(t->view.AnNiuPressed[2]);
   // Seat names stop the keep-alive: the player is now seated.
   EXPECT_FALSE(t.fake.scheduler.IsTimerRunning(TimerId::KeepAlive));
@@ -251,7 +251,7 @@ TEST_F(FullEntry, FourthProfileCompletesEntryAndGivesDistinctVoices) {
   for (int i = 0; i < 16; ++i) t.fake.random.values.push_back(0.0);
   Enter({0, 0, 1, 1});
   EXPECT_EQ(t->st.EntryCount, 5);
-  EXPECT_FALSE(t->dispatcher.EntryMark);
+  EXPECT_FALSE(t->tableEntry.EntryMark);
   EXPECT_FALSE(t->view.AnNiuPressed[5]);
   EXPECT_FALSE(t->view.AnNiuPressed[6]);
   const auto& u = t->st.userinfo;
@@ -260,7 +260,7 @@ TEST_F(FullEntry, FourthProfileCompletesEntryAndGivesDistinctVoices) {
     SCOPED_TRACE(v);
     EXPECT_EQ(u[v].voice1, "00");
     EXPECT_EQ(u[v].voice2, voice2[v]);
-    EXPECT_EQ(t->dispatcher.SavedVoice[v], voice2[v]);
+    EXPECT_EQ(t->tableEntry.SavedVoice[v], voice2[v]);
     EXPECT_EQ(u[v].voiceSex, v < 2 ? 2 : 3);
   }
 }
@@ -341,8 +341,8 @@ TEST_F(TableEntry, SpectatorKeepsProfilesUntilTheFourth) {
     watcher.Ticks(2);
   }
   for (const auto& u : watcher->st.userinfo) EXPECT_TRUE(u.name.empty());
-  EXPECT_EQ(watcher->dispatcher.SpectatorSlots[2][wire::off::kNumberLo], 20);
-  EXPECT_EQ(watcher->dispatcher.SpectatorSlots[3][wire::off::kNumberLo], 0);
+  EXPECT_EQ(watcher->tableEntry.SpectatorSlots[2][wire::off::kNumberLo], 20);
+  EXPECT_EQ(watcher->tableEntry.SpectatorSlots[3][wire::off::kNumberLo], 0);
 }
 
 }  // namespace

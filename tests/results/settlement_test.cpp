@@ -64,7 +64,7 @@ TEST_F(Settlement, SelfDrawnWinSheetLineByLine) {
   // The continue prompt and its countdown.
   EXPECT_EQ(StatusLine(0), "请点击【继续】按钮继续游戏！");
   EXPECT_EQ(StatusLine(1), "游戏将在15秒内开始");
-  EXPECT_TRUE(t->dispatcher.ContinueBeat.running);
+  EXPECT_TRUE(t->betweenHands.ContinueBeat.running);
   EXPECT_TRUE(Elem("Number").visible);
   EXPECT_FALSE(t->view.AnNiuPressed[2]);
   EXPECT_FALSE(t->st.InHand);
@@ -229,7 +229,7 @@ TEST_F(Settlement, DrawnHandFromInstructionNine) {
   EXPECT_NE(Elem("frmScore.Tou(1)").picture, 0);
   EXPECT_TRUE(ScoreForm().visible);
   EXPECT_FALSE(t->HoldDepartures);
-  EXPECT_TRUE(t->dispatcher.ContinueBeat.running);
+  EXPECT_TRUE(t->betweenHands.ContinueBeat.running);
 }
 
 TEST_F(Settlement, UntrustedFramesNeverReadOutside) {

@@ -27,7 +27,7 @@ class SettingsDialog : public ::testing::Test {
       u.voice1 = "00";
       u.voice2 = seats[v].voice2;
       u.voiceSex = seats[v].sex ? 3 : 2;
-      t->dispatcher.SavedVoice[v] = u.voice2;
+      t->tableEntry.SavedVoice[v] = u.voice2;
     }
   }
 

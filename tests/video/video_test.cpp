@@ -114,7 +114,7 @@ TEST_F(VideoTest, SlotsFollowThePlayersNotTheSeats) {
     video().RequestVideo();
     EXPECT_EQ(fv().connects, c.connects) << c.what;
   }
-  // The dispatcher asks before a deal batch.
+  // The deal batch route asks first.
   NextHand();
   fv().connects.clear();
   Feed(FrameOf(1).Seat(1));

@@ -1,9 +1,18 @@
-// Between hands: the continue countdown, the server's table control, departures, the game
-// over notice and the ready marks.
 #include <ctime>
 
-#include "client/client.h"
-#include "protocol/dispatcher.h"
+#include "protocol/between_hands.h"
+
+#include "game/play.h"
+#include "link/link.h"
+#include "link/reconnection.h"
+#include "platform/lifecycle.h"
+#include "platform/waits.h"
+#include "props/props.h"
+#include "results/results.h"
+#include "state/state.h"
+#include "table/scene.h"
+#include "table/view.h"
+#include "video/video.h"
 #include "wire/gbk.h"
 
 namespace orvl {
@@ -17,25 +26,78 @@ std::uint32_t LE32(const wire::Frame& m, std::size_t at) {
 }
 }  // namespace
 
-std::string Dispatcher::ClockText() {
+bool BetweenHands::Holds(const wire::Received& f) {
+  if (f.number == 21 && c_.HoldDepartures) {
+    // Another's leaving keeps the link alive meanwhile.
+    if (f.seat != c_.st.custom[0].seat && !c_.ports.scheduler.IsTimerRunning(TimerId::KeepAlive))
+      c_.link.StartKeepAlive();
+    return true;
+  }
+  // A box draw ends by itself within seconds.
+  return f.number == 22 && c_.props.SheetHeld();
+}
+
+void BetweenHands::LoginAnswered() {
+  PropsReinitArmed = false;
+  PromptArmed = true;
+}
+
+void BetweenHands::ProfileCame() {
+  if (ShuffleShown) {
+    c_.scene.Hide(c_.view.LblShuffle);
+    c_.scene.Hide(c_.view.ImgShuffle);
+    ContinueAsked = ShuffleShown = false;
+  }
+  c_.scene.Hide(c_.view.WebBrowser2);
+  c_.diagnostics.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, false); });
+}
+
+void BetweenHands::OnHandStart(const wire::Received& f) {
+  auto& st = c_.st;
+  auto& props = c_.props;
+  // Props frames held back since the last hand go out now, from the local seat.
+  auto release = [&](wire::Frame& held, bool holding) {
+    if (held[wire::off::kNumberLo] == 0 || holding) return;
+    held[wire::off::kSeat] = st.custom[0].seat;
+    c_.link.SendRawFrame(held);
+    held[wire::off::kNumberLo] = 0;
+  };
+  release(props.HeldSmoke, props.HoldSmoke);
+  release(props.HeldSmokeFx, props.HoldSmokeFx);
+  props.HoldSmoke = false;
+  c_.HoldDepartures = false;
+  ShuffleSeats = false;
+  st.HasPlayed = true;
+  PropsReinitArmed = true;
+  c_.CloseExitDialog();
+  st.GameOverShown = false;
+  // A server that did not wait for a box draw: the last hand's sheet comes now, so that hand
+  // is settled and recorded before its tiles leave the table.
+  props.SettleNow();
+  if (st.IsSpectator) {
+    c_.ResetForNextHand();
+    st.TableCleared = true;
+    // No continue countdown takes the last hand's board down for a spectator: the new hand does.
+    c_.results.HideScoreBoard();
+  }
+  // A server that starts the next hand before our countdown, start button or the others' ready
+  // marks cleared the table would leave the last hand's tiles in the records.
+  c_.ResetForNextHandOnce();
+  c_.play.BlinkOn.Set();
+  st.InHand = true;
+  for (table::ElemId ok : c_.view.OK) c_.scene.Hide(ok);
+  ++st.juNum;
+  c_.ResetTable();
+  c_.BuildWall();
+}
+
+std::string BetweenHands::ClockText() {
   const int s = c_.ports.system.SecondsOfDay();
   return std::to_string(s / 3600 % 24) + ":" + std::to_string(s / 60 % 60) + ":" +
          std::to_string(s % 60);
 }
 
-// The game-over window with its text, centred over the main window and on top.
-void Dispatcher::ShowNoticeWindow(const std::string& text) {
-  if (c_.frmOtherExit < 0) return;
-  c_.ShowGameOver(text);
-  auto& form = c_.scene.form(c_.frmOtherExit);
-  const auto& g = c_.geometry;
-  form.rect.x = g.windowX + (g.windowW - form.rect.w) / 2;
-  form.rect.y = g.windowY + (g.windowH - form.rect.h) / 2;
-  form.topmost = true;
-  c_.scene.MarkDirty();
-}
-
-void Dispatcher::LayoutShuffle() {
+void BetweenHands::LayoutShuffle() {
   auto& sc = c_.scene;
   const auto& v = c_.view;
   const int x = table::Round(136 * c_.TableScale), y = table::Round(520 * c_.TableScale);
@@ -45,28 +107,28 @@ void Dispatcher::LayoutShuffle() {
   const auto banner = sc[v.ImgShuffle].rect;
   sc.Place(v.WebBrowser2, {banner.x, banner.y + banner.h, banner.w, 2 * banner.h});
   sc.SetCaption(v.LblShuffle, "正在随机换座中..");
-  if (!AdPage.empty()) c_.BestEffort([&] { c_.ports.web.Navigate(WebPanel::Shuffle, AdPage); });
+  if (!shufflePage_.empty()) c_.diagnostics.BestEffort([&] { c_.ports.web.Navigate(WebPanel::Shuffle, shufflePage_); });
 }
 
-void Dispatcher::ShowShuffle() {
+void BetweenHands::ShowShuffle() {
   for (table::ElemId id : {c_.view.ImgShuffle, c_.view.LblShuffle}) {
     c_.scene.Show(id);
     c_.scene.BringToFront(id);
   }
-  if (AdPage.empty()) return;
+  if (shufflePage_.empty()) return;
   c_.scene.Show(c_.view.WebBrowser2);
   c_.scene.BringToFront(c_.view.WebBrowser2);
-  c_.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, true); });
+  c_.diagnostics.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, true); });
 }
 
-void Dispatcher::HideShuffle() {
+void BetweenHands::HideShuffle() {
   c_.scene.Hide(c_.view.ImgShuffle);
   c_.scene.Hide(c_.view.LblShuffle);
   c_.scene.Hide(c_.view.WebBrowser2);
-  c_.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, false); });
+  c_.diagnostics.BestEffort([&] { c_.ports.web.SetVisible(WebPanel::Shuffle, false); });
 }
 
-void Dispatcher::ClearSeat(int k, bool full) {
+void BetweenHands::ClearSeat(int k, bool full) {
   auto& st = c_.st;
   auto& sc = c_.scene;
   const auto& v = c_.view;
@@ -83,7 +145,7 @@ void Dispatcher::ClearSeat(int k, bool full) {
   c_.props.ClearSeat(k);
   if (st.WealthMultiple != 0) {
     st.WealthBase.at(kk) = 0;
-    ShowWealthMin(true);
+    c_.view.ShowWealthMin(true);
   } else {
     sc.Hide(v.Imgwealth);
     sc.Hide(v.lbwealth);
@@ -91,7 +153,7 @@ void Dispatcher::ClearSeat(int k, bool full) {
   c_.video.CloseWindow(k);
 }
 
-void Dispatcher::SendContinue() {
+void BetweenHands::SendContinue() {
   auto& st = c_.st;
   wire::Instruction ins;
   ins.number = 16;
@@ -107,7 +169,7 @@ void Dispatcher::SendContinue() {
   }
 }
 
-void Dispatcher::ContinueTick() {
+void BetweenHands::ContinueTick() {
   auto& sc = c_.scene;
   const auto& v = c_.view;
   if (ContinueCountdown > 0) {
@@ -129,7 +191,7 @@ void Dispatcher::ContinueTick() {
   ContinueBeat.running = false;
 }
 
-void Dispatcher::OnTableControl(const wire::Received& f) {
+void BetweenHands::OnTableControl(const wire::Received& f) {
   switch (f.value[3]) {
     case 0: OnContinueAsked(f); break;
     case 2: OnGameStarts(f); break;
@@ -139,14 +201,14 @@ void Dispatcher::OnTableControl(const wire::Received& f) {
 }
 
 // A watched table that loses a player ends the spectator's program.
-void Dispatcher::EndIfSpectator() {
+void BetweenHands::EndIfSpectator() {
   if (!c_.st.IsSpectator) return;
   c_.ports.window.MessageBox("提示", kSpectatorEnd);
-  c_.EndProgram(0);
+  c_.lifecycle.EndProgram(0);
 }
 
 // Value 3 of instruction 16 = 0: the server asks to continue.
-void Dispatcher::OnContinueAsked(const wire::Received& f) {
+void BetweenHands::OnContinueAsked(const wire::Received& f) {
   auto& st = c_.st;
   auto& sc = c_.scene;
   const auto& view = c_.view;
@@ -190,7 +252,7 @@ void Dispatcher::OnContinueAsked(const wire::Received& f) {
 }
 
 // 2: the game starts.
-void Dispatcher::OnGameStarts(const wire::Received& f) {
+void BetweenHands::OnGameStarts(const wire::Received& f) {
   auto& st = c_.st;
   auto& sc = c_.scene;
   const auto& view = c_.view;
@@ -205,8 +267,8 @@ void Dispatcher::OnGameStarts(const wire::Received& f) {
   }
   if ((c_.ports.window.IsMinimized() || c_.ports.window.IsMaximized()) && !st.Hidden) {
     c_.ports.window.Restore();
-    c_.MinimizeLobby();
-    c_.BestEffort([&] { c_.ports.window.BringToTop(); });
+    c_.lifecycle.MinimizeLobby();
+    c_.diagnostics.BestEffort([&] { c_.ports.window.BringToTop(); });
   }
   for (std::size_t v = 1; v < 4; ++v) st.PrevNames[v - 1] = st.custom[v].name;
   ReconnectKey = LE32(msg, wire::off::kReconnectKey);
@@ -215,7 +277,7 @@ void Dispatcher::OnGameStarts(const wire::Received& f) {
 }
 
 // 1: players left, the game ends.
-void Dispatcher::OnPlayersLeft(const wire::Received& f) {
+void BetweenHands::OnPlayersLeft(const wire::Received& f) {
   auto& st = c_.st;
   if (f.seat == 15) return;
   const int gone = ~f.seat & 15;
@@ -229,7 +291,7 @@ void Dispatcher::OnPlayersLeft(const wire::Received& f) {
     EndIfSpectator();
     c_.props.Shutdown();
     c_.ports.socket.Close();
-    c_.EndProgram(0);
+    c_.lifecycle.EndProgram(0);
   }
   st.TableCleared = false;
   std::string names;
@@ -242,14 +304,14 @@ void Dispatcher::OnPlayersLeft(const wire::Received& f) {
   c_.view.SetStatusLine(0, names + "退出了游戏！ " + ClockText());
   c_.view.SetStatusLine(1, names + "请退出重新开始游戏.");
   c_.results.ShowHeroBoard();
-  ShowNoticeWindow("玩家" + names + "退出了游戏！游戏结束！");
+  c_.ShowGameOver("玩家" + names + "退出了游戏！游戏结束！");
   c_.ports.socket.Close();
-  c_.LeaveTable();
+  c_.lifecycle.LeaveTable();
   EndIfSpectator();
 }
 
 // Anything else: players lack coins, the game ends.
-void Dispatcher::OnCoinsShort(const wire::Received& f) {
+void BetweenHands::OnCoinsShort(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
   const auto& msg = f.bytes;
@@ -271,7 +333,7 @@ void Dispatcher::OnCoinsShort(const wire::Received& f) {
   if (!c_.ports.window.IsMinimized()) c_.results.ShowScoreBoard();
   if (!me.empty()) {
     st.GameOverShown = true;
-    ShowNoticeWindow((msg[11] & own) ? "您的金币不够，请更换房间或充值后继续游戏！"
+    c_.ShowGameOver((msg[11] & own) ? "您的金币不够，请更换房间或充值后继续游戏！"
                                      : "您的金币不够，请领取低保或充值后继续游戏！");
     c_.props.Shutdown();
     link.LoginPending.Clear();
@@ -286,7 +348,7 @@ void Dispatcher::OnCoinsShort(const wire::Received& f) {
       ClearSeat(k);
     }
     c_.ports.scheduler.StopTimer(TimerId::KeepAlive);
-    c_.LeaveTable();
+    c_.lifecycle.LeaveTable();
   }
   ContinueBeat.running = false;
   st.InHand = st.TableCleared = false;
@@ -294,7 +356,7 @@ void Dispatcher::OnCoinsShort(const wire::Received& f) {
 }
 
 
-void Dispatcher::OnPlayerLeft(const wire::Received& f) {
+void BetweenHands::OnPlayerLeft(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
   auto& sc = c_.scene;
@@ -307,7 +369,7 @@ void Dispatcher::OnPlayerLeft(const wire::Received& f) {
   const std::string name = text::SingleByteText(std::span<const std::uint8_t>(m).subspan(16, 16));
   if (!name.empty() && name == st.custom[0].name) {
     EndIfSpectator();  // the watched player left: the watch ends with its notice
-    c_.EndProgram(0);
+    c_.lifecycle.EndProgram(0);
   }
 
   for (int k = 1; k <= 3; ++k) {
@@ -344,7 +406,7 @@ void Dispatcher::OnPlayerLeft(const wire::Received& f) {
   EndIfSpectator();
 }
 
-void Dispatcher::OnGameOver(const wire::Received& f) {
+void BetweenHands::OnGameOver(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
   // The server closes the table after this: a link lost meanwhile is not to be reconnected.
@@ -355,16 +417,16 @@ void Dispatcher::OnGameOver(const wire::Received& f) {
   c_.waits.HoldToWatch(2);
   for (table::ElemId tou : c_.view.Tou) c_.scene.SetPicture(tou, 0);
   std::span<const std::uint8_t> m(f.bytes);
-  ShowNoticeWindow(text::DoubleByteAwareText(m.subspan(16, 200), m.subspan(216)));
+  c_.ShowGameOver(text::DoubleByteAwareText(m.subspan(16, 200), m.subspan(216)));
   st.GameOverShown = true;
-  c_.LeaveTable();
+  c_.lifecycle.LeaveTable();
   ContinueBeat.running = false;
   link.WatchLink.Clear();
   st.InHand = st.TableCleared = false;
   EndIfSpectator();
 }
 
-void Dispatcher::OnReadyMark(const wire::Received& f) {
+void BetweenHands::OnReadyMark(const wire::Received& f) {
   auto& st = c_.st;
   auto& sc = c_.scene;
   const auto& v = c_.view;

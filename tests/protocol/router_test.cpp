@@ -106,7 +106,7 @@ TEST_F(Dispatch, HandStartDutiesReleaseHeldPropsFrames) {
   EXPECT_FALSE(props.HoldSmoke);
   EXPECT_TRUE(t->st.InHand);
   EXPECT_TRUE(t->st.HasPlayed);
-  EXPECT_TRUE(t->dispatcher.PropsReinitArmed);
+  EXPECT_TRUE(t->betweenHands.PropsReinitArmed);
   EXPECT_EQ(t->st.juNum, hands + 1);
   EXPECT_FALSE(t->scene.form(t->frmExit).visible);
   EXPECT_FALSE(t->st.GameOverShown);
@@ -124,9 +124,9 @@ TEST_F(Dispatch, HandStartDutiesReleaseHeldPropsFrames) {
 
 TEST_F(Dispatch, SingleTileStopsTheContinueCountdown) {
   Login();
-  t->dispatcher.ContinueBeat.running = true;
+  t->betweenHands.ContinueBeat.running = true;
   Feed(FrameOf(5).Seat(1));
-  EXPECT_FALSE(t->dispatcher.ContinueBeat.running);
+  EXPECT_FALSE(t->betweenHands.ContinueBeat.running);
 }
 
 }  // namespace

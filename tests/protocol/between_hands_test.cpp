@@ -93,7 +93,7 @@ TEST_F(Departures, CoinsShortageNamesWhoLacksCoins) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.line);
     EXPECT_FALSE(st.InHand);
-    EXPECT_FALSE(fresh->dispatcher.ContinueBeat.running);
+    EXPECT_FALSE(fresh->betweenHands.ContinueBeat.running);
     const auto& form = fresh->scene.form(fresh->frmOtherExit);
     if (c.window) {
       EXPECT_TRUE(form.visible);
@@ -134,14 +134,14 @@ TEST_F(Departures, DepartureStartsCountdownOnlyWhenArmed) {
   } cases[] = {{true, 0, true, 15}, {true, 1, true, 10}, {false, 0, false, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.byte11 + 10 * c.armed);
-    auto& d = t->dispatcher;
+    auto& d = t->betweenHands;
     d.PromptArmed = c.armed;
     d.ContinueCountdown = 0;
-    t->dispatcher.ContinueBeat.running = false;
+    t->betweenHands.ContinueBeat.running = false;
     Seated(1, {"L", "R", "M", "Q"});
     t->view.AnNiuPressed[2] = true;
     Feed(FrameOf(21).Byte(11, static_cast<std::uint8_t>(c.byte11)).Latin1(16, "M", 16));
-    EXPECT_EQ(t->dispatcher.ContinueBeat.running, c.running);
+    EXPECT_EQ(t->betweenHands.ContinueBeat.running, c.running);
     EXPECT_EQ(d.ContinueCountdown, c.countdown);
     EXPECT_EQ(t->view.AnNiuPressed[2], !c.armed);
     if (c.running) {
@@ -162,8 +162,8 @@ TEST_F(Departures, OwnNameInDepartureEndsTheProgram) {
 
 TEST_F(Departures, CountdownContinuesAutomaticallyAfterFifteenSeconds) {
   Seated(4, {"L", "R", "M", "Q"});
-  t->dispatcher.ContinueCountdown = 15;
-  t->dispatcher.ContinueBeat.running = true;
+  t->betweenHands.ContinueCountdown = 15;
+  t->betweenHands.ContinueBeat.running = true;
   t.fake.scheduler.Advance(14);
   EXPECT_TRUE(Sent(16).empty());
   // Counted down once a second, red below 6.
@@ -175,7 +175,7 @@ TEST_F(Departures, CountdownContinuesAutomaticallyAfterFifteenSeconds) {
   const auto ins = wire::DecodeSent(sent[0]);
   EXPECT_EQ(ins.seat, 4);
   EXPECT_EQ(ins.value, (std::array<std::int16_t, 4>{0, 0, 0, 1}));
-  EXPECT_FALSE(t->dispatcher.ContinueBeat.running);
+  EXPECT_FALSE(t->betweenHands.ContinueBeat.running);
   EXPECT_TRUE(t->st.TableCleared);
   EXPECT_TRUE(t->view.AnNiuPressed[2]);
   EXPECT_FALSE(Elem("Number").visible);
@@ -185,33 +185,33 @@ TEST_F(Departures, CountdownContinuesAutomaticallyAfterFifteenSeconds) {
 
 TEST_F(Departures, AskToContinueWithShuffleEmptiesSeatsAtTheAutomaticContinue) {
   Seated(4, {"L", "R", "M", "Q"});
-  t->dispatcher.PromptArmed = true;
+  t->betweenHands.PromptArmed = true;
   Feed(FrameOf(16).Value(3, 0).Byte(11, 1));
-  EXPECT_TRUE(t->dispatcher.ContinueAsked);
-  EXPECT_TRUE(t->dispatcher.ShuffleSeats);
-  EXPECT_FALSE(t->dispatcher.PromptArmed);
+  EXPECT_TRUE(t->betweenHands.ContinueAsked);
+  EXPECT_TRUE(t->betweenHands.ShuffleSeats);
+  EXPECT_FALSE(t->betweenHands.PromptArmed);
   EXPECT_FALSE(Elem("ImgShuffle").visible);
-  t->dispatcher.ContinueCountdown = 0;
-  t->dispatcher.ContinueBeat.running = true;
+  t->betweenHands.ContinueCountdown = 0;
+  t->betweenHands.ContinueBeat.running = true;
   t.fake.scheduler.Advance(2.5);
   ASSERT_EQ(Sent(16).size(), 1u);
   for (const auto& p : t->st.custom) EXPECT_EQ(p.seat, 0);
   EXPECT_TRUE(Elem("ImgShuffle").visible);
   EXPECT_EQ(Elem("LblShuffle").caption, "正在随机换座中..");
-  EXPECT_TRUE(t->dispatcher.ShuffleShown);
-  EXPECT_FALSE(t->dispatcher.ContinueAsked);
+  EXPECT_TRUE(t->betweenHands.ShuffleShown);
+  EXPECT_FALSE(t->betweenHands.ContinueAsked);
   // The next profile takes the shuffle notice down.
   Feed(Profile({.seat = 15, .account = "L"}));
   EXPECT_FALSE(Elem("ImgShuffle").visible);
-  EXPECT_FALSE(t->dispatcher.ShuffleShown);
+  EXPECT_FALSE(t->betweenHands.ShuffleShown);
 }
 
 // The page under the shuffle banner is a table element, so the shell can place its panel:
 // right under the banner, as wide as it and twice as high, and gone when the game starts.
 TEST_F(Departures, TheShufflePageSitsUnderTheBanner) {
   Seated(4, {"L", "R", "M", "Q"});
-  t->dispatcher.AdPage = "http://ads.test/page";
-  t->dispatcher.PromptArmed = true;
+  t->betweenHands.SetShufflePage("http://ads.test/page");
+  t->betweenHands.PromptArmed = true;
   Feed(FrameOf(16).Value(3, 0).Value(2, 1));
   const auto banner = Elem("ImgShuffle").rect;
   EXPECT_EQ(banner.x, 136);
@@ -252,14 +252,14 @@ TEST_F(Departures, AskToContinueUpdatesWealthMultiple) {
 TEST_F(Departures, GameStartMarksDealerAndKeepsReconnectKey) {
   Seated(1, {"L", "R", "M", "Q"});
   t.fake.window.minimized = true;
-  t->dispatcher.PromptArmed = false;
+  t->betweenHands.PromptArmed = false;
   Feed(FrameOf(16).Seat(4).Value(3, 2).LE(268, 4, 0x01020304));
   EXPECT_EQ(Elem("Zhuang").caption, "南");
   EXPECT_EQ(t->st.custom[2].isDealer, kTrue);
   EXPECT_EQ(t->st.custom[0].isDealer, 0);
   EXPECT_EQ(t->st.PrevNames, (std::array<std::string, 3>{"R", "M", "Q"}));
-  EXPECT_EQ(t->dispatcher.ReconnectKey, 0x01020304u);
-  EXPECT_TRUE(t->dispatcher.PromptArmed);
+  EXPECT_EQ(t->betweenHands.ReconnectKey, 0x01020304u);
+  EXPECT_TRUE(t->betweenHands.PromptArmed);
   EXPECT_FALSE(t.fake.window.minimized);
   EXPECT_EQ(t.fake.window.raised, 1);
 }
@@ -292,7 +292,7 @@ TEST_F(Departures, GameStartRestoresTheWindowUnlessNormalOrHidden) {
 
 TEST_F(Departures, GameOverShowsServerTextAndLeaves) {
   Seated(2, {"L", "R", "M", "Q"});
-  t->dispatcher.ContinueBeat.running = true;
+  t->betweenHands.ContinueBeat.running = true;
   t->st.InHand = true;
   const double heldBefore = t.fake.scheduler.held;
   Feed(FrameOf(22).Gbk(16, "服务器维护，游戏结束", 200));
@@ -300,7 +300,7 @@ TEST_F(Departures, GameOverShowsServerTextAndLeaves) {
   EXPECT_TRUE(OtherExit().visible);
   EXPECT_EQ(OtherExitText(), "服务器维护，游戏结束");
   EXPECT_TRUE(t->st.GameOverShown);
-  EXPECT_FALSE(t->dispatcher.ContinueBeat.running);
+  EXPECT_FALSE(t->betweenHands.ContinueBeat.running);
   EXPECT_FALSE(t->link.WatchLink.on);
   const auto leave = Sent(16);
   ASSERT_EQ(leave.size(), 1u);
