@@ -8,6 +8,7 @@
 #include "platform/lifecycle.h"
 #include "platform/waits.h"
 #include "props/props.h"
+#include "protocol/frames.h"
 #include "results/results.h"
 #include "state/state.h"
 #include "table/scene.h"
@@ -20,10 +21,6 @@ namespace orvl {
 namespace {
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00;
 constexpr const char* kSpectatorEnd = "有用户退出，旁观结束！";
-
-std::uint32_t LE32(const wire::Frame& m, std::size_t at) {
-  return static_cast<std::uint32_t>(wire::GetLE(std::span<const std::uint8_t>(m), at, 4));
-}
 }  // namespace
 
 bool BetweenHands::Holds(const wire::Received& f) {
@@ -212,13 +209,13 @@ void BetweenHands::OnContinueAsked(const wire::Received& f) {
   auto& st = c_.st;
   auto& sc = c_.scene;
   const auto& view = c_.view;
-  const auto& msg = f.bytes;
+  const frames::TableControl control{f};
   const double s = c_.TableScale;
   if (PromptArmed) {
     PromptArmed = false;
     st.InHand = false;
     if (!st.IsSpectator) {
-      if (msg[11] == 1) ShuffleSeats = true;
+      if (control.Shuffle()) ShuffleSeats = true;
       const auto w = sc[view.Imgwealth].rect;
       sc.Move(view.Time_Img, w.x, w.y + table::Round(200 * s));
       const auto t = sc[view.Time_Img].rect;
@@ -232,7 +229,7 @@ void BetweenHands::OnContinueAsked(const wire::Received& f) {
     }
   }
   if (f.value[2] != 1) {
-    if (st.WealthMultiple != 0) st.WealthMultiple = static_cast<int>(LE32(msg, 16));
+    if (st.WealthMultiple != 0) st.WealthMultiple = control.WealthMultiple();
     const int w = st.WealthMultiple;
     if (w != 0) {
       const bool wide = w >= 100;
@@ -256,7 +253,6 @@ void BetweenHands::OnGameStarts(const wire::Received& f) {
   auto& st = c_.st;
   auto& sc = c_.scene;
   const auto& view = c_.view;
-  const auto& msg = f.bytes;
   const int dealer = f.seat;
   sc.SetCaption(view.Zhuang, WindChar(SeatIndex(dealer)));
   for (auto& p : st.custom) {
@@ -271,7 +267,7 @@ void BetweenHands::OnGameStarts(const wire::Received& f) {
     c_.diagnostics.BestEffort([&] { c_.ports.window.BringToTop(); });
   }
   for (std::size_t v = 1; v < 4; ++v) st.PrevNames[v - 1] = st.custom[v].name;
-  ReconnectKey = LE32(msg, wire::off::kReconnectKey);
+  ReconnectKey = frames::TableControl{f}.ReconnectKey();
   HideShuffle();
   PromptArmed = true;
 }
@@ -314,7 +310,6 @@ void BetweenHands::OnPlayersLeft(const wire::Received& f) {
 void BetweenHands::OnCoinsShort(const wire::Received& f) {
   auto& st = c_.st;
   auto& link = c_.link;
-  const auto& msg = f.bytes;
   st.InHand = false;
   HideShuffle();
   ContinueAsked = ShuffleShown = false;
@@ -333,7 +328,7 @@ void BetweenHands::OnCoinsShort(const wire::Received& f) {
   if (!c_.ports.window.IsMinimized()) c_.results.ShowScoreBoard();
   if (!me.empty()) {
     st.GameOverShown = true;
-    c_.ShowGameOver((msg[11] & own) ? "您的金币不够，请更换房间或充值后继续游戏！"
+    c_.ShowGameOver((frames::TableControl{f}.ShortInOwnRoom() & own) ? "您的金币不够，请更换房间或充值后继续游戏！"
                                      : "您的金币不够，请领取低保或充值后继续游戏！");
     c_.props.Shutdown();
     link.LoginPending.Clear();
@@ -363,10 +358,8 @@ void BetweenHands::OnPlayerLeft(const wire::Received& f) {
   HideShuffle();
   ContinueAsked = ShuffleShown = false;
 
-  wire::Frame m = f.bytes;
-  // The server sends the first character one code too high when byte 8 says so.
-  if (m[8] == 1 && m[16] != 0) --m[16];
-  const std::string name = text::SingleByteText(std::span<const std::uint8_t>(m).subspan(16, 16));
+  const frames::Departure departure{f};
+  const std::string name = departure.Name();
   if (!name.empty() && name == st.custom[0].name) {
     EndIfSpectator();  // the watched player left: the watch ends with its notice
     c_.lifecycle.EndProgram(0);
@@ -393,7 +386,7 @@ void BetweenHands::OnPlayerLeft(const wire::Received& f) {
     st.InHand = st.TableCleared = false;
     if (!st.IsSpectator) {
       ContinueBeat.running = true;
-      ContinueCountdown = st.Hidden ? 1 : (m[11] == 1 ? 10 : 15);
+      ContinueCountdown = st.Hidden ? 1 : (departure.ShortCountdown() ? 10 : 15);
       sc.SetCaption(c_.view.Number, std::to_string(ContinueCountdown));
       for (table::ElemId id : {c_.view.Number, c_.view.Time_Img}) {
         sc.Show(id);
@@ -416,8 +409,7 @@ void BetweenHands::OnGameOver(const wire::Received& f) {
   st.InHand = false;
   c_.waits.HoldToWatch(2);
   for (table::ElemId tou : c_.view.Tou) c_.scene.SetPicture(tou, 0);
-  std::span<const std::uint8_t> m(f.bytes);
-  c_.ShowGameOver(text::DoubleByteAwareText(m.subspan(16, 200), m.subspan(216)));
+  c_.ShowGameOver(frames::GameOver{f}.Notice());
   st.GameOverShown = true;
   c_.lifecycle.LeaveTable();
   ContinueBeat.running = false;
@@ -430,9 +422,9 @@ void BetweenHands::OnReadyMark(const wire::Received& f) {
   auto& st = c_.st;
   auto& sc = c_.scene;
   const auto& v = c_.view;
-  if (f.value[3] == 1) {
-    const std::string name =
-        text::SingleByteText(std::span<const std::uint8_t>(f.bytes).subspan(16, 16));
+  const frames::ReadyMark mark{f};
+  if (mark.Marks()) {
+    const std::string name = mark.Name();
     for (int k = 0; k < 4; ++k) {
       const auto kk = static_cast<std::size_t>(k);
       if (sc[v.Nid[kk]].caption.empty()) continue;

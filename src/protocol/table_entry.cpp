@@ -8,6 +8,7 @@
 #include "platform/lifecycle.h"
 #include "props/props.h"
 #include "protocol/between_hands.h"
+#include "protocol/frames.h"
 #include "protocol/profile.h"
 #include "results/results.h"
 #include "spectator/spectator.h"
@@ -23,7 +24,6 @@ namespace orvl {
 namespace {
 // The game centre's site, shown in the welcome line.
 constexpr const char* kCentreSite = "www.orvelle.com";
-constexpr std::size_t kAdText = 16, kAdTextLen = 100;
 
 // Only web addresses are handed to the web panels; anything else could open a local file
 // or run a program.
@@ -53,7 +53,8 @@ void TableEntry::OnLoginReply(const wire::Received& f) {
   st.FreshMatch = true;
   st.AwaitingLogin = false;
 
-  const int result = f.value[3];
+  const frames::LoginReply reply{f};
+  const int result = reply.Result();
   if (result != 1) {
     c_.lifecycle.NotifyLobby(22);
     c_.view.SetStatusLine(1, "");
@@ -66,11 +67,11 @@ void TableEntry::OnLoginReply(const wire::Received& f) {
   c_.view.SetStatusLine(0, "连接服务器成功！");
   c_.view.SetStatusLine(1, std::string("欢迎进入Orvelle ") + kCentreSite);
   c_.lifecycle.NotifyLobby(771);
-  st.TurnSeconds = st.RobotMode ? 1 : (f.value[1] & 15);
-  st.TimeoutLimit = f.bytes[9];
+  st.TurnSeconds = st.RobotMode ? 1 : reply.TurnSeconds();
+  st.TimeoutLimit = reply.TimeoutLimit();
   st.g_bCanRecon = true;
 
-  AdText = text::SingleByteText(std::span<const std::uint8_t>(f.bytes).subspan(kAdText, kAdTextLen));
+  AdText = reply.AdText();
   AdPage = AdText.empty() || !IsWebAddress(AdText) ? "" : AdText + ".gamead";
   c_.betweenHands.SetShufflePage(AdPage);
   if (AdPage.empty()) return;
@@ -84,7 +85,7 @@ void TableEntry::OnSeatName(const wire::Received& f) {
     // Appended as the names come, but never beyond the field's 16 characters: a server that
     // sends the same seat again and again cannot make it grow without end.
     auto& name = st.SeatNames.at(static_cast<std::size_t>(SeatIndex(f.seat)));
-    const std::string more = text::SingleByteText(std::span<const std::uint8_t>(f.bytes).subspan(wire::off::kBody, 16));
+    const std::string more = frames::SeatName{f}.Piece();
     name = text::LeftChars(name + more, 16);
   });
   c_.betweenHands.SeatsNamed();
