@@ -82,7 +82,7 @@ void Client::EndProgram(int code) { throw ProgramEnd{code}; }
 void Client::FailOrderly(const std::string& why) {
   diagnostics.Report(why);
   RestoreLobby();
-  EndProgram(1);
+  Client::EndProgram(1);  // not virtual here, so the compiler sees it does not return
 }
 
 void Client::FailFromEntry(const std::string& why) {

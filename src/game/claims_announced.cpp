@@ -282,12 +282,10 @@ void Play::SingleGangTile(int m, TileCode t3, int image) {
   using table::Round;
   table::Rect r{0, 0, w, h};
   bool front = true;
+  constexpr auto kPlayed = table::TableView::GangTable::Played;
   if (t3 == kGreenDragon) {
     const int g = p.greenGangs;
-    if (m == 1) r.x = p.handX, r.y = Round(p.handY - 17 * s * g);
-    if (m == 2) r.x = p.handX, r.y = Round(p.handY - 18 * s * g);
-    // A quarter of the left seat's hand height: what its size holds after any draw.
-    if (m == 3) r.x = p.handX - view.Scaled(66) / 4, r.y = Round(p.handY - 17 * s * g);
+    r = view.GreenStackSpot(kPlayed, m, p.handX, p.handY, g);
     GreenStacks.at(static_cast<std::size_t>(g)).at(static_cast<std::size_t>(m)) = image;
     ++p.greenGangs;
   } else {
@@ -301,9 +299,8 @@ void Play::SingleGangTile(int m, TileCode t3, int image) {
       r.y = m == 2 ? Round(p.handY - 18 * s) : Round(on.y - 17 * s);
     } else {
       const int col = p.wildGangs;
-      if (m == 1) r.x = Round(p.handX - 5 * s), r.y = Round(p.handY + h - 17 * s - 18 * s * col), front = false;
-      if (m == 2) r.x = p.handX - w, r.y = Round(p.handY - 18 * s * col);
-      if (m == 3) r.x = Round(p.handX - 15 * s), r.y = Round(p.handY - h + 17 - 18 * s * col);
+      r = view.SideColumnSpot(kPlayed, m, p.handX, p.handY, col);
+      front = m != 1;
       GreenStacks.at(static_cast<std::size_t>(4 + col)).at(static_cast<std::size_t>(m)) = image;
       ++p.wildGangs;
     }
@@ -348,10 +345,10 @@ void Play::LocalSingleGang(TileCode t3) {
   ShiftLocal(gs + 1, end - 1, -1);
   me.sum = static_cast<std::int16_t>(me.sum - 1);
   table::Rect r{0, 0, view.TileW[0], view.TileH[0]};
+  constexpr auto kPlayed = table::TableView::GangTable::Played;
   if (t3 == kGreenDragon) {
     const int g = me.greenGangs;
-    r.x = me.handX;
-    r.y = Round(me.handY - 18 * s * g + 29 * s);
+    r = view.GreenStackSpot(kPlayed, 0, me.handX, me.handY, g);
     GreenStacks.at(static_cast<std::size_t>(g))[0] = image;
     ++me.greenGangs;
   } else {
@@ -363,8 +360,7 @@ void Play::LocalSingleGang(TileCode t3) {
       r = {MeldRect(0, target).x + 1, Round(me.handY + 11 * s), view.TileW[0] - 2, view.TileH[0]};
     } else {
       const int col = me.wildGangs;
-      r.x = Round(me.handX + view.TileW[0] - 2 * s);
-      r.y = Round(me.handY + 29 * s - 18 * s * col);
+      r = view.SideColumnSpot(kPlayed, 0, me.handX, me.handY, col);
       GreenStacks.at(static_cast<std::size_t>(4 + col))[0] = image;
       ++me.wildGangs;
     }

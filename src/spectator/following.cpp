@@ -355,26 +355,17 @@ void Spectator::SingleGang(int v, TileCode t3) {
   };
   Place at{};
   int z = 1;
+  constexpr auto kWatched = table::TableView::GangTable::Watched;
   if (t3 == kGreenDragon) {
-    at = {v == 3 ? Round(p.handX - 10 * s) : p.handX, Round(p.handY - 18 * s * g)};
+    const auto r = view.GreenStackSpot(kWatched, v, p.handX, p.handY, g);
+    at = {r.x, r.y};
     if (v == 1) z = -1;
     stack(g);
     ++p.greenGangs;
   } else if (IsValidTile(t3) && t3 == play.WildTile) {
-    switch (v) {
-      case 0:
-        at = {p.handX + w - 2, Round(p.handY - 18 * s * wg)};
-        break;
-      case 1:
-        at = {Round(p.handX - 5 * s), Round(p.handY + h - 17 * s - 18 * s * wg)}, z = -1;
-        break;
-      case 2:
-        at = {p.handX - w, Round(p.handY - 18 * s * wg)};
-        break;
-      default:
-        at = {Round(p.handX - 15 * s), Round(p.handY - h + 17 - 18 * s * wg)};
-        break;
-    }
+    const auto r = view.SideColumnSpot(kWatched, v, p.handX, p.handY, wg);
+    at = {r.x, r.y};
+    if (v == 1) z = -1;
     stack(4 + wg);
     ++p.wildGangs;
   } else {

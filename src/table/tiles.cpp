@@ -220,4 +220,47 @@ void TableView::SpectatorDiscard(int v, int image, bool enlargeFirst) {
   --c_.st.custom[Seat(v)].sum;
 }
 
+Rect TableView::GreenStackSpot(GangTable table, int v, int handX, int handY, int row) const {
+  const double k = s();
+  const bool played = table == GangTable::Played;
+  Rect r{handX, Round(handY - 18 * k * row), TileW.at(static_cast<std::size_t>(v)),
+         TileH.at(static_cast<std::size_t>(v))};
+  switch (v) {
+    case 0:
+      // The local player's row stands lower than a watched player's.
+      if (played) r.y = Round(handY - 18 * k * row + 29 * k);
+      break;
+    case 1:
+      if (played) r.y = Round(handY - 17 * k * row);
+      break;
+    case 3:
+      // Played: a quarter of the left seat's hand height, what its size holds after any draw.
+      r.x = played ? handX - Scaled(66) / 4 : Round(handX - 10 * k);
+      if (played) r.y = Round(handY - 17 * k * row);
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
+Rect TableView::SideColumnSpot(GangTable table, int v, int handX, int handY, int row) const {
+  const double k = s();
+  const int w = TileW.at(static_cast<std::size_t>(v)), h = TileH.at(static_cast<std::size_t>(v));
+  switch (v) {
+    case 0:
+      return table == GangTable::Played
+                 ? Rect{Round(handX + w - 2 * k), Round(handY + 29 * k - 18 * k * row), w, h}
+                 : Rect{handX + w - 2, Round(handY - 18 * k * row), w, h};
+    case 1:
+      return {Round(handX - 5 * k), Round(handY + h - 17 * k - 18 * k * row), w, h};
+    case 2:
+      return {handX - w, Round(handY - 18 * k * row), w, h};
+    default:
+      // The 17 here is not scaled.
+      return {Round(handX - 15 * k), Round(handY - h + 17 - 18 * k * row), w, h};
+  }
+}
+
 }  // namespace orvl::table
+

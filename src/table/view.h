@@ -84,6 +84,13 @@ class TableView {
   // The spectator's discard: optionally shown enlarged in the middle for a second first,
   // then filed; the seat's tile size returns to its hand size and its count drops by one.
   void SpectatorDiscard(int v, int image, bool enlargeFirst);
+  // The stacks that single-tile gangs build beside seat v's hand, in the seat's current tile
+  // size: Green dragons (row `row` of the stack), and in the column beside it the gangs with no
+  // peng to join, such as the wild tile's. The local player's table and a watched one differ
+  // in a few numbers.
+  enum class GangTable { Played, Watched };
+  Rect GreenStackSpot(GangTable table, int v, int handX, int handY, int row) const;
+  Rect SideColumnSpot(GangTable table, int v, int handX, int handY, int row) const;
   // Tile image centred on the table surface in w x h.
   void PlaceCentred(int image, int w, int h);
   // The place of the last filed discard (claims take the tile back from there).
