@@ -202,7 +202,7 @@ class Client : public Lifecycle {
   BetweenHands betweenHands;
   TableEntry tableEntry;
   WindowShell windowShell;
-  KeyboardPlay keyboard{*this};
+  KeyboardPlay keyboard{{scene, view, input, st, play, diagnostics}};
 
  private:
   template <typename F>

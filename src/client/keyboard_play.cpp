@@ -1,6 +1,11 @@
 #include "client/keyboard_play.h"
 
-#include "client/client.h"
+#include "game/play.h"
+#include "platform/failure.h"
+#include "state/state.h"
+#include "table/input.h"
+#include "table/scene.h"
+#include "table/view.h"
 
 namespace orvl {
 
@@ -65,7 +70,7 @@ void KeyboardPlay::Move(int step) {
   // the left end; the ends wrap round.
   const int slot = at < 0 ? (step < 0 ? end - 1 : first) : first + ((at - first + step) % n + n) % n;
   const int image = me.tiles[static_cast<std::size_t>(slot)].image;
-  c_.BestEffort([&] { c_.play.OnTileHover(image); });
+  c_.diagnostics.BestEffort([&] { c_.play.OnTileHover(image); });
 }
 
 bool KeyboardPlay::PressChoice(int index) {
@@ -88,7 +93,7 @@ bool KeyboardPlay::Key(int key, bool alt) {
       const int slot = RaisedSlot();
       if (slot < 0) return false;
       const int image = c_.st.custom[0].tiles.at(static_cast<std::size_t>(slot)).image;
-      c_.BestEffort([&] { c_.play.OnTileMouseDown(image, MouseButton::Left); });
+      c_.diagnostics.BestEffort([&] { c_.play.OnTileMouseDown(image, MouseButton::Left); });
       return true;
     }
     case Action::Button:

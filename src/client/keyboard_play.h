@@ -3,7 +3,14 @@
 #include <vector>
 
 namespace orvl {
-class Client;
+class Diagnostics;
+class Input;
+class Play;
+struct TableState;
+namespace table {
+class Scene;
+class TableView;
+}  // namespace table
 
 // Playing without the mouse. Left and Right move the raised tile along the local hand (raised
 // as the pointer raises it), Enter or Space discards the raised tile, a letter presses an
@@ -11,8 +18,16 @@ class Client;
 // other handlers took first (chat line, Escape, Alt+C, F1..F6) never get here.
 class KeyboardPlay {
  public:
-  // The whole client: it reads the local hand and presses the table's own elements.
-  explicit KeyboardPlay(Client& c) : c_(c) {}
+  // It reads the local hand and presses the table's own elements.
+  struct Deps {
+    table::Scene& scene;
+    table::TableView& view;
+    Input& input;
+    const TableState& st;
+    Play& play;
+    const Diagnostics& diagnostics;
+  };
+  explicit KeyboardPlay(Deps deps) : c_(deps) {}
 
   enum class Action { Previous, Next, Discard, Button, Choice };
   struct Binding {
@@ -33,7 +48,7 @@ class KeyboardPlay {
   int RaisedSlot() const;
   void Move(int step);
   bool PressChoice(int index);
-  Client& c_;
+  Deps c_;
 };
 
 }  // namespace orvl

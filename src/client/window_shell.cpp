@@ -1,6 +1,17 @@
 #include "client/window_shell.h"
 
-#include "client/client.h"
+#include "chat/chat.h"
+#include "game/play.h"
+#include "platform/lifecycle.h"
+#include "props/props.h"
+#include "protocol/between_hands.h"
+#include "results/results.h"
+#include "sound/sound.h"
+#include "state/command_line.h"
+#include "state/state.h"
+#include "table/input.h"
+#include "table/scene.h"
+#include "table/view.h"
 
 namespace orvl {
 
@@ -35,9 +46,9 @@ void WindowShell::Setup() {
                        },
                        .move = [this](int x, int y) {
                          const auto felt = c_.scene[c_.view.Pic1].rect;
-                         c_.BestEffort([&] { UnlightBar(); });
-                         c_.BestEffort([&] { c_.play.OnFeltHover(felt.x + x, felt.y + y); });
-                         c_.BestEffort([&] {
+                         c_.diagnostics.BestEffort([&] { UnlightBar(); });
+                         c_.diagnostics.BestEffort([&] { c_.play.OnFeltHover(felt.x + x, felt.y + y); });
+                         c_.diagnostics.BestEffort([&] {
                            if (hideInformation) hideInformation();
                          });
                        }});
@@ -55,7 +66,7 @@ void WindowShell::Setup() {
   for (std::size_t i = 0; i < 4; ++i) {
     for (auto id : {v.Tou[i], v.Nid[i], v.Cash[i], v.Level[i]}) {
       c_.input.On(id, {.enter = [this, i] {
-                    c_.BestEffort([&] { c_.results.ShowInformation(static_cast<int>(i)); });
+                    c_.diagnostics.BestEffort([&] { c_.results.ShowInformation(static_cast<int>(i)); });
                   }});
     }
   }
@@ -163,13 +174,7 @@ void WindowShell::StartOrContinue() {
   ShowForm(c_.results.hero.form, false);
   ShowForm(c_.results.score.form, false);
   if (st.GameOverShown) {
-    c_.ResetOnLeave();
-    if (c_.ports.lobby.Exists(c_.LobbyTitle)) {
-      c_.ports.window.Minimize();
-      c_.RestoreLobby();
-    } else {
-      c_.EndProgram();
-    }
+    c_.LeaveForLobby();
     return;
   }
   if (v.AnNiuPressed.at(2)) return;
@@ -193,7 +198,7 @@ void WindowShell::HideKey() {
   ShowForm(c_.chat.frmChat, false);
   ShowForm(c_.chat.frmPhrase, false);
   c_.ports.window.Minimize();
-  c_.MinimizeLobby();
+  c_.lifecycle.MinimizeLobby();
 }
 
 void WindowShell::F1OnSurface() {
@@ -206,7 +211,7 @@ void WindowShell::F1OnSurface() {
   c_.props.KeyDown(kKeyF1);
   st.TurnSeconds = 0;
   c_.ports.window.Minimize();
-  c_.MinimizeLobby();
+  c_.lifecycle.MinimizeLobby();
 }
 
 bool WindowShell::KeyDown(int key, bool alt) {
@@ -251,7 +256,7 @@ void WindowShell::WebPanelLoaded(WebPanel panel) {
   sc.Move(c_.view.WebBrowser1, bird.x + 2, bird.y + 2);
   sc.BringToFront(c_.view.WebBrowser1);
   sc.Show(c_.view.WebBrowser1);
-  c_.BestEffort([&] { c_.ports.web.SetVisible(panel, true); });
+  c_.diagnostics.BestEffort([&] { c_.ports.web.SetVisible(panel, true); });
 }
 
 void WindowShell::WebPanelFailed(WebPanel panel) {
@@ -259,7 +264,7 @@ void WindowShell::WebPanelFailed(WebPanel panel) {
     AdFailed = true;
     c_.scene.Hide(c_.view.WebBrowser1);
   }
-  c_.BestEffort([&] { c_.ports.web.SetVisible(panel, false); });
+  c_.diagnostics.BestEffort([&] { c_.ports.web.SetVisible(panel, false); });
 }
 
 // Releasing the close button acts as the history button, the click after it as exit.
@@ -273,13 +278,13 @@ void WindowShell::CaptionDragStarted() { HidePopups(false); }
 
 void WindowShell::WindowRestored() {
   auto& st = c_.st;
-  c_.BestEffort([&] { c_.ports.window.BringToTop(); });
+  c_.diagnostics.BestEffort([&] { c_.ports.window.BringToTop(); });
   if (st.Hidden) {
     st.TurnSeconds = 8;
     st.Hidden = false;
   }
   c_.scene.RequestFocus(c_.view.Chat);
-  c_.MinimizeLobby();
+  c_.lifecycle.MinimizeLobby();
   st.TimeoutCount = 0;
   c_.props.WindowMoved();
 }

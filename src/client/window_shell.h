@@ -8,12 +8,48 @@
 #include "platform/ports.h"
 
 namespace orvl {
-class Client;
+class BetweenHands;
+class Chat;
+class Diagnostics;
+class Input;
+class Lifecycle;
+class Play;
+class Props;
+class Results;
+class Sound;
+struct LaunchParams;
+struct TableState;
+namespace table {
+class Scene;
+class TableView;
+}  // namespace table
 
 class WindowShell {
  public:
-  // The whole client: the bar and the keys reach every subsystem.
-  explicit WindowShell(Client& c) : c_(c) {}
+  // The bar and the keys open the subsystems' windows and pass keys on to them.
+  struct Deps {
+    table::Scene& scene;
+    table::TableView& view;
+    Input& input;
+    TableState& st;
+    Ports ports;
+    const LaunchParams& params;
+    Play& play;
+    Chat& chat;
+    Props& props;
+    Results& results;
+    Sound& sound;
+    BetweenHands& betweenHands;
+    Lifecycle& lifecycle;
+    const Diagnostics& diagnostics;
+    const int& frmExit;
+    std::function<void()> OpenExitDialog;
+    // The table is left for the lobby, or the program ends when there is none.
+    std::function<void()> LeaveForLobby;
+    // The table cleared for the coming hand, unless it is already.
+    std::function<void()> ResetForNextHandOnce;
+  };
+  explicit WindowShell(Deps deps) : c_(std::move(deps)) {}
 
   // Registers the bar's, the surface's and the keys' handlers (after the layout).
   void Setup();
@@ -65,7 +101,7 @@ class WindowShell {
   int StartPicture(bool lit) const;
   void PropsBankClosed();
 
-  Client& c_;
+  Deps c_;
 };
 
 }  // namespace orvl

@@ -41,7 +41,13 @@ Client::Client(Ports p)
                     [this] { scene.form(frmExit).visible = false; }}),
       tableEntry({scene, view, st, p, params, VideoEnabled, HoldDepartures, link, props, results, video,
                   spectator, betweenHands, *this, diagnostics, [this] { ResetForNextHand(); }}),
-      windowShell(*this) {
+      windowShell({scene, view, input, st, p, params, play, chat, props, results, sound, betweenHands, *this,
+                   diagnostics, frmExit, [this] { OpenExitDialog(); },
+                   [this] {
+                     ResetOnLeave();
+                     BackToLobby();
+                   },
+                   [this] { ResetForNextHandOnce(); }}) {
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };
   view.notifyLobby = [this](int message) { NotifyLobby(message); };
   sound.videoSwitch = [this](bool on) { video.VideoSwitch(on); };
