@@ -1,0 +1,81 @@
+#pragma once
+// Named views of the frames that table entry and the between-hands logic read, each with its
+// layout in one line. Bytes are read with checked access; texts are decoded as the client
+// shows them.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "wire/frame.h"
+#include "wire/gbk.h"
+
+namespace orvl::frames {
+
+namespace detail {
+inline std::span<const std::uint8_t> Bytes(const wire::Received& f) { return f.bytes; }
+inline std::string Name16(const wire::Frame& b) {
+  return text::SingleByteText(std::span<const std::uint8_t>(b).subspan(wire::off::kBody, 16));
+}
+}  // namespace detail
+
+// 18, the login reply: value(1) & 15 the turn seconds, value(3) the result; byte 9 the
+// timeout limit; 16..115 the advertisement text.
+struct LoginReply {
+  const wire::Received& f;
+  int Result() const { return f.value[3]; }
+  int TurnSeconds() const { return f.value[1] & 15; }
+  int TimeoutLimit() const { return f.bytes.at(9); }
+  std::string AdText() const {
+    return text::SingleByteText(detail::Bytes(f).subspan(wire::off::kBody, 100));
+  }
+};
+
+// 3, a seat name: 16..31 the next piece of the seat's name.
+struct SeatName {
+  const wire::Received& f;
+  std::string Piece() const { return detail::Name16(f.bytes); }
+};
+
+// 16, table control: byte 11 the shuffle flag (ask to continue) or the seats short of coins
+// in their own room (coins short); 16..19 the wealth multiple; 268..271 the reconnection key.
+struct TableControl {
+  const wire::Received& f;
+  bool Shuffle() const { return f.bytes.at(11) == 1; }
+  int ShortInOwnRoom() const { return f.bytes.at(11); }
+  std::int32_t WealthMultiple() const {
+    return static_cast<std::int32_t>(wire::GetLE(detail::Bytes(f), wire::off::kBody, 4));
+  }
+  std::uint32_t ReconnectKey() const {
+    return static_cast<std::uint32_t>(wire::GetLE(detail::Bytes(f), wire::off::kReconnectKey, 4));
+  }
+};
+
+// 21, a departure: byte 8 = 1 when the name's first byte comes one code too high; byte 11 = 1
+// the short countdown; 16..31 the name of who left.
+struct Departure {
+  const wire::Received& f;
+  bool ShortCountdown() const { return f.bytes.at(11) == 1; }
+  std::string Name() const {
+    wire::Frame b = f.bytes;
+    if (b.at(8) == 1 && b.at(wire::off::kBody) != 0) --b.at(wire::off::kBody);
+    return detail::Name16(b);
+  }
+};
+
+// 22, the game over: 16..215 the notice, whose last double-byte character may run on.
+struct GameOver {
+  const wire::Received& f;
+  std::string Notice() const {
+    return text::DoubleByteAwareText(detail::Bytes(f).subspan(wire::off::kBody, 200),
+                                     detail::Bytes(f).subspan(wire::off::kBody + 200));
+  }
+};
+
+// 23, a ready mark: value(3) = 1 marks the player; 16..31 its name.
+struct ReadyMark {
+  const wire::Received& f;
+  bool Marks() const { return f.value[3] == 1; }
+  std::string Name() const { return detail::Name16(f.bytes); }
+};
+
+}  // namespace orvl::frames
