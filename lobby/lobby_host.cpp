@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -210,4 +211,24 @@ void LobbyHost::EndClients() {
     if (!p->waitForFinished(15000)) p->kill();
     p->waitForFinished(1000);
   }
+}
+
+void LobbyHost::ReadOrders(std::function<void(const QString&)> order) {
+  stdin_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+  connect(stdin_, &QSocketNotifier::activated, this, [this, order = std::move(order)] {
+    char buf[512];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) {
+      stdin_->setEnabled(false);
+      return;
+    }
+    // A line may arrive in pieces.
+    pendingOrders_.append(buf, static_cast<int>(n));
+    qsizetype end;
+    while ((end = pendingOrders_.indexOf('\n')) >= 0) {
+      const QString line = QString::fromUtf8(pendingOrders_.left(end)).trimmed();
+      pendingOrders_.remove(0, end + 1);
+      if (!line.isEmpty()) order(line);
+    }
+  });
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -76,6 +77,9 @@ class LobbyHost : public QObject {
 
   void Log(const QString& text);
 
+  // Orders on standard input, a line each, for test drivers; reading stops at its end.
+  void ReadOrders(std::function<void(const QString&)> order);
+
  private:
   void OnLine(QLocalSocket* from, const QByteArray& line);
   bool FromWatcher(QLocalSocket* from) const;
@@ -89,4 +93,6 @@ class LobbyHost : public QObject {
   QProcess process_;
   QProcess watch_;
   int loginTries_ = 0;
+  QSocketNotifier* stdin_ = nullptr;
+  QByteArray pendingOrders_;
 };

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <unistd.h>
 
 LobbyWindow::LobbyWindow(LobbySettings settings)
     : host_(std::move(settings), QStringLiteral("orvl-lobby")) {
@@ -65,26 +64,15 @@ void LobbyWindow::StartClient() { host_.StartClient(); }
 void LobbyWindow::Watch(const QString& userid) { host_.Watch(userid); }
 
 void LobbyWindow::ReadOrders() {
-  stdin_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
-  connect(stdin_, &QSocketNotifier::activated, this, [this] {
-    char buf[256];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {
-      stdin_->setEnabled(false);
-      return;
-    }
-    for (const QByteArray& raw : QByteArray(buf, static_cast<int>(n)).split('\n')) {
-      const QByteArray order = raw.trimmed();
-      if (order.isEmpty()) continue;
-      if (order == "quit") {
-        Quit();
-      } else if (order == "start") {
-        StartClient();
-      } else if (order.startsWith("watch ")) {
-        Watch(QString::fromLatin1(order.mid(6).trimmed()));
-      } else if (bool ok = false; order.toInt(&ok), ok) {
-        host_.Send(order.toInt());
-      }
+  host_.ReadOrders([this](const QString& order) {
+    if (order == QLatin1String("quit")) {
+      Quit();
+    } else if (order == QLatin1String("start")) {
+      StartClient();
+    } else if (order.startsWith(QLatin1String("watch "))) {
+      Watch(order.mid(6).trimmed());
+    } else if (bool ok = false; order.toInt(&ok), ok) {
+      host_.Send(order.toInt());
     }
   });
 }

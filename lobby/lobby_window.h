@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSocketNotifier>
 #include <QWidget>
 
 #include "lobby_host.h"
@@ -27,5 +26,4 @@ class LobbyWindow : public QWidget {
   QLineEdit* watchUser_ = nullptr;
   QLabel* state_;
   QListWidget* log_;
-  QSocketNotifier* stdin_ = nullptr;
 };

@@ -638,22 +638,7 @@ void StartWindow::closeEvent(QCloseEvent* e) {
 }
 
 void StartWindow::ReadOrders() {
-  stdin_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
-  connect(stdin_, &QSocketNotifier::activated, this, [this] {
-    char buf[512];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {
-      stdin_->setEnabled(false);
-      return;
-    }
-    pendingOrders_.append(buf, static_cast<int>(n));
-    qsizetype end;
-    while ((end = pendingOrders_.indexOf('\n')) >= 0) {
-      const QString line = QString::fromUtf8(pendingOrders_.left(end)).trimmed();
-      pendingOrders_.remove(0, end + 1);
-      if (!line.isEmpty()) Order(line);
-    }
-  });
+  host_.ReadOrders([this](const QString& line) { Order(line); });
 }
 
 void StartWindow::Order(const QString& line) {

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTcpSocket>
@@ -113,6 +112,4 @@ class StartWindow : public QWidget {
   QComboBox* lanAddress_ = nullptr;
   QSpinBox* lanPort_ = nullptr;
   QSpinBox* fillSeconds_ = nullptr;
-  QSocketNotifier* stdin_ = nullptr;
-  QByteArray pendingOrders_;
 };
