@@ -11,6 +11,7 @@
 #include "state/ini_file.h"
 #include "table/input.h"
 #include "client/keyboard_play.h"
+#include "state/hand_state.h"
 #include "state/state.h"
 #include "wire/frame.h"
 #include "link/link.h"
@@ -175,6 +176,7 @@ class Client : public Lifecycle {
   Waits waits{ports.scheduler};
   LaunchParams params;
   TableState st;
+  HandState hand;
   table::Scene scene;
   Input input{scene};
   double TableScale = 1;

@@ -5,8 +5,7 @@
 namespace orvl {
 
 void Client::ClearTable() {
-  play.CurrentDiscardImage = -1;
-  play.PrevBlinkImage = -1;
+  hand.ForgetDiscard();
   view.ClearTable();
 }
 
@@ -17,11 +16,7 @@ void Client::ResetTable() {
 
 void Client::ResetHandState() {
   view.ResetHandState();
-  play.MayDiscard = false;
-  play.WildTile = -1;
-  play.DrawFromHead = true;
-  play.WinnerSeat = -1;
-  play.ClearClaimRecords();
+  play.ResetHand();
   results.ResetHand();
   spectator.ResetHand();
 }

@@ -13,7 +13,7 @@ Client::Client(Ports p)
     : ports(p),
       link(p.scheduler, p.socket, diagnostics),
       view({scene, st, geometry, TableScale, waits, p.window, p.random, diagnostics}),
-      play({p, scene, view, input, st, link, sound, results, waits, diagnostics, Replaying,
+      play({p, scene, view, input, st, hand, link, sound, results, waits, diagnostics, Replaying,
             [this] { RestoreLobby(); },
             [this] { windowShell.F1OnSurface(); }}),
       chat({scene, view, input, st, link, p.scheduler, geometry, TableScale, diagnostics,
@@ -25,14 +25,14 @@ Client::Client(Ports p)
              diagnostics, [this](std::string_view name) { return DataFile(name); },
              [this](const std::function<void()>& step) { OnComponentEvent(step); }}),
       results({scene, view, input, st, geometry, TableScale, p.window, p.scheduler, HoldDepartures,
-               props, play, diagnostics, [this](std::string_view name) { return DataFile(name); },
-               [this] { play.TurnBeat.running = false; },
+               props, hand, diagnostics, [this](std::string_view name) { return DataFile(name); },
+               [this] { play.HaltTurnCountdown(); },
                [this](int seconds) {
                  betweenHands.ContinueBeat.Start(ports.scheduler.Now());
                  betweenHands.ContinueCountdown = seconds;
                }}),
-      spectator({scene, view, st, play, sound, results, p.window, waits, tableEntry.SpectatorSlots,
-                 diagnostics, [this] { ResetForNextHand(); }, [this] { video.OnHandStart(); }}),
+      spectator({scene, view, st, hand, play, sound, results, p.window, waits,
+                 tableEntry.SpectatorSlots, diagnostics, [this] { ResetForNextHand(); }, [this] { video.OnHandStart(); }}),
       router({link, st, diagnostics, *this}),
       betweenHands({scene, view, st, p, TableScale, link, reconnection, props, results, video, play, waits,
                     HoldDepartures, *this, diagnostics, [this] { ResetForNextHand(); },

@@ -84,14 +84,14 @@ void Play::OnActionButton(int k) {
       MayDiscard = false;
       HideButtons({1, 2, 3, 4});
       voice("01.wav");
-      ShowChiChoices(static_cast<TileCode>(CurrentDiscard));
+      ShowChiChoices(static_cast<TileCode>(c_.hand.CurrentDiscard));
       break;
     case kPeng:
       MayDiscard = false;
       HideButtons({0, 1, 2, 3, 4});
       voice("02.wav");
       // Without the pair nothing goes out and the timer plays the turn.
-      if (!SendPeng(static_cast<TileCode>(CurrentDiscard))) RestartTimer(5);
+      if (!SendPeng(static_cast<TileCode>(c_.hand.CurrentDiscard))) RestartTimer(5);
       break;
     case kGang:
       MayDiscard = false;
@@ -221,7 +221,7 @@ void Play::ShowGangChoices() {
   }
   if (OfferMask & 16) {
     for (int i = me.handStart; i + 2 < end; ++i)
-      if (CodeAt(me, i) == CurrentDiscard && CodeAt(me, i + 2) == CurrentDiscard) {
+      if (CodeAt(me, i) == c_.hand.CurrentDiscard && CodeAt(me, i + 2) == c_.hand.CurrentDiscard) {
         add(i, Found::WithDiscard);
         break;
       }

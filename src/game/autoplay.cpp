@@ -79,9 +79,9 @@ void Play::RobotPlay() {
         // A win on a discard: the discard joins the end of the row.
         const auto last =
             view.TileImage(me.tiles.at(static_cast<std::size_t>(me.handStart + me.sum - 1)).image);
-        const int sprite = table::FaceSprite(0, CurrentDiscard);
-        if (sprite >= 0) view.SetTileSprite(CurrentDiscardImage, sprite);
-        const auto e = view.TileImage(CurrentDiscardImage);
+        const int sprite = table::FaceSprite(0, c_.hand.CurrentDiscard);
+        if (sprite >= 0) view.SetTileSprite(c_.hand.CurrentDiscardImage, sprite);
+        const auto e = view.TileImage(c_.hand.CurrentDiscardImage);
         if (last != table::kNoElem && e != table::kNoElem)
           sc.Place(e, {sc[last].rect.x + 48, me.handY, 48, 78});
       }
@@ -102,8 +102,8 @@ void Play::RobotPlay() {
     }
 
     if (!ResponseSent && !claimed) {
-      Evaluator ev(me, SeenCounts);
-      const auto discard = static_cast<TileCode>(CurrentDiscard & 0xFF);
+      Evaluator ev(me, c_.hand.SeenCounts);
+      const auto discard = static_cast<TileCode>(c_.hand.CurrentDiscard & 0xFF);
       if (ButtonState[2] == 2 && ev.WantsGang()) {
         ResponseSent = true;
         if (OfferMask & 32) SortHand(0, me.sum);
@@ -136,7 +136,7 @@ void Play::RobotPlay() {
     if (claimed || !DiscardDue(me.sum)) return;
 
     MayDiscard = false;
-    const TileCode t = Evaluator(me, SeenCounts).ChooseDiscard();
+    const TileCode t = Evaluator(me, c_.hand.SeenCounts).ChooseDiscard();
     const int end = me.handStart + me.sum;
     int slot = end - 1;
     for (int i = me.handStart; i < end; ++i)

@@ -64,9 +64,9 @@ table::Rect Play::MeldRect(int m, int n) const {
 
 void Play::CountClaimTiles(const wire::Received& f) {
   const int sub = f.value[0] & 0xFF;
-  auto* t1 = Seen(SeenCounts, f.value[1]);
-  auto* t2 = Seen(SeenCounts, f.value[2]);
-  auto* t3 = Seen(SeenCounts, f.value[3]);
+  auto* t1 = Seen(c_.hand.SeenCounts, f.value[1]);
+  auto* t2 = Seen(c_.hand.SeenCounts, f.value[2]);
+  auto* t3 = Seen(c_.hand.SeenCounts, f.value[3]);
   if (sub == kChi || sub == kPeng) {
     if (t1) ++*t1;
     if (t2) ++*t2;
@@ -85,7 +85,7 @@ void Play::OnClaim(const wire::Received& f) {
   // or a meld or gang tile could be left hidden.
   if (BlinkCount > 0) {
     BlinkCount = 0;
-    for (int image : {CurrentDiscardImage, PrevBlinkImage})
+    for (int image : {c_.hand.CurrentDiscardImage, c_.hand.PrevBlinkImage})
       if (const auto e = c_.view.TileImage(image); e != table::kNoElem) c_.scene.Show(e);
   }
   // The server decides every claim: its tiles are applied as they come, and a failing step
@@ -101,13 +101,13 @@ void Play::OnClaim(const wire::Received& f) {
         case kSingleGang: {
           auto& p = c_.st.custom.at(static_cast<std::size_t>(m));
           if (p.sum < 1) return;
-          DrawFromHead = false;
+          c_.hand.DrawFromHead = false;
           SkipDiscardFiling = true;
           auto& holder = Slot(p, p.meldEnd - 2);
           holder = Slot(p, p.handStart + p.sum - 1);
           if (const auto e = c_.view.TileImage(holder.image); e != table::kNoElem) c_.scene.Hide(e);
-          CurrentDiscardImage = holder.image;
-          CurrentDiscard = t[2];
+          c_.hand.CurrentDiscardImage = holder.image;
+          c_.hand.CurrentDiscard = t[2];
           --p.sum;
           SingleGangTile(m, t[2], holder.image);
           break;
@@ -139,8 +139,10 @@ void Play::OnClaim(const wire::Received& f) {
     concealed(3, false);
     if (sub == kSingleGang && m == 3) {
       const auto& p = c_.st.custom[3];
-      for (int g = 0; g < p.greenGangs && g < 4; ++g) Front(c_, GreenStacks.at(static_cast<std::size_t>(g))[3]);
-      for (int w = 0; w < p.wildGangs && w < 4; ++w) Front(c_, GreenStacks.at(static_cast<std::size_t>(4 + w))[3]);
+      for (int g = 0; g < p.greenGangs && g < 4; ++g)
+        Front(c_, c_.hand.GreenStacks.at(static_cast<std::size_t>(g))[3]);
+      for (int w = 0; w < p.wildGangs && w < 4; ++w)
+        Front(c_, c_.hand.GreenStacks.at(static_cast<std::size_t>(4 + w))[3]);
     }
   });
 }
@@ -200,7 +202,7 @@ void Play::OtherChiPeng(int m, bool peng, const std::array<TileCode, 3>& t) {
   const TileSlot first = Slot(p, hs), second = Slot(p, hs + 1), third = Slot(p, hs + 2);
   Slot(p, me - 2) = first;
   Slot(p, me - 1) = second;
-  Slot(p, me).image = static_cast<std::int16_t>(CurrentDiscardImage);
+  Slot(p, me).image = static_cast<std::int16_t>(c_.hand.CurrentDiscardImage);
   if (peng)
     for (int k = 0; k < 3; ++k)
       Slot(p, me - 2 + k) = {SlotState::PengMeld, t.at(static_cast<std::size_t>(k)), Slot(p, me - 2 + k).image};
@@ -212,7 +214,7 @@ void Play::OtherChiPeng(int m, bool peng, const std::array<TileCode, 3>& t) {
   SetMeldSize(view, m);
   for (int k = 0; k < 3; ++k) {
     const int slot = me - 2 + k;
-    const bool down = peng && LastDiscarder == (m + 1 + k) % 4;
+    const bool down = peng && c_.hand.LastDiscarder == (m + 1 + k) % 4;
     const int sprite = down ? kMeldBack[m] : table::FaceSprite(m, t.at(static_cast<std::size_t>(k)));
     Lay(c_, Slot(p, slot).image, sprite, MeldRect(m, slot), kMeldZ[m]);
   }
@@ -236,15 +238,15 @@ void Play::OtherChiPeng(int m, bool peng, const std::array<TileCode, 3>& t) {
 void Play::OtherGang(int m, bool concealed, TileCode t1) {
   auto& p = c_.st.custom.at(static_cast<std::size_t>(m));
   auto& view = c_.view;
-  DrawFromHead = false;
+  c_.hand.DrawFromHead = false;
   SkipDiscardFiling = true;
   const int hs = p.handStart, me = p.meldEnd;
   const std::array<TileSlot, 3> row{Slot(p, hs), Slot(p, hs + 1), Slot(p, hs + 2)};
   for (int k = 0; k < 3; ++k) Slot(p, me - k) = row.at(static_cast<std::size_t>(k));
-  int fourth = CurrentDiscardImage;
+  int fourth = c_.hand.CurrentDiscardImage;
   if (concealed) {
     fourth = Slot(p, hs + p.sum - 1).image;
-    CurrentDiscardImage = fourth;
+    c_.hand.CurrentDiscardImage = fourth;
     if (HiddenGangCount < static_cast<int>(HiddenGangs.size()))
       HiddenGangs.at(static_cast<std::size_t>(HiddenGangCount++)) = {fourth, t1, m};
   }
@@ -254,7 +256,7 @@ void Play::OtherGang(int m, bool concealed, TileCode t1) {
   SetMeldSize(view, m);
   for (int k = 0; k < 3; ++k) {
     const int slot = me - 2 + k;
-    const bool down = concealed || LastDiscarder == (m + 1 + k) % 4;
+    const bool down = concealed || c_.hand.LastDiscarder == (m + 1 + k) % 4;
     Lay(c_, Slot(p, slot).image, down ? kMeldBack[m] : table::FaceSprite(m, t1), MeldRect(m, slot),
         kMeldZ[m]);
   }
@@ -286,7 +288,7 @@ void Play::SingleGangTile(int m, TileCode t3, int image) {
   if (t3 == kGreenDragon) {
     const int g = p.greenGangs;
     r = view.GreenStackSpot(kPlayed, m, p.handX, p.handY, g);
-    GreenStacks.at(static_cast<std::size_t>(g)).at(static_cast<std::size_t>(m)) = image;
+    c_.hand.GreenStacks.at(static_cast<std::size_t>(g)).at(static_cast<std::size_t>(m)) = image;
     ++p.greenGangs;
   } else {
     int target = -1;
@@ -301,7 +303,8 @@ void Play::SingleGangTile(int m, TileCode t3, int image) {
       const int col = p.wildGangs;
       r = view.SideColumnSpot(kPlayed, m, p.handX, p.handY, col);
       front = m != 1;
-      GreenStacks.at(static_cast<std::size_t>(4 + col)).at(static_cast<std::size_t>(m)) = image;
+      c_.hand.GreenStacks.at(static_cast<std::size_t>(4 + col)).at(static_cast<std::size_t>(m)) =
+          image;
       ++p.wildGangs;
     }
   }
@@ -340,8 +343,8 @@ void Play::LocalSingleGang(TileCode t3) {
   const int end = me.handStart + me.sum, mend = me.meldEnd;
   const int gs = GangChoices[0];
   const int image = Slot(me, mend - 2).image;
-  CurrentDiscardImage = image;
-  CurrentDiscard = CodeAt(me, gs);
+  c_.hand.CurrentDiscardImage = image;
+  c_.hand.CurrentDiscard = CodeAt(me, gs);
   ShiftLocal(gs + 1, end - 1, -1);
   me.sum = static_cast<std::int16_t>(me.sum - 1);
   table::Rect r{0, 0, view.TileW[0], view.TileH[0]};
@@ -349,7 +352,7 @@ void Play::LocalSingleGang(TileCode t3) {
   if (t3 == kGreenDragon) {
     const int g = me.greenGangs;
     r = view.GreenStackSpot(kPlayed, 0, me.handX, me.handY, g);
-    GreenStacks.at(static_cast<std::size_t>(g))[0] = image;
+    c_.hand.GreenStacks.at(static_cast<std::size_t>(g))[0] = image;
     ++me.greenGangs;
   } else {
     int target = -1;
@@ -361,7 +364,7 @@ void Play::LocalSingleGang(TileCode t3) {
     } else {
       const int col = me.wildGangs;
       r = view.SideColumnSpot(kPlayed, 0, me.handX, me.handY, col);
-      GreenStacks.at(static_cast<std::size_t>(4 + col))[0] = image;
+      c_.hand.GreenStacks.at(static_cast<std::size_t>(4 + col))[0] = image;
       ++me.wildGangs;
     }
   }
@@ -381,7 +384,9 @@ void Play::LocalClaim(int sub, const std::array<TileCode, 3>& t) {
       Lay(c_, Slot(me, slot).image, sprite(k), MeldRect(0, slot), Z::Front);
     }
   };
-  auto faceOrDown = [&](int k) { return LastDiscarder == (1 + k) % 4 ? kMeldBack[0] : table::FaceSprite(0, t[0]); };
+  auto faceOrDown = [&](int k) {
+    return c_.hand.LastDiscarder == (1 + k) % 4 ? kMeldBack[0] : table::FaceSprite(0, t[0]);
+  };
   // A gang's fourth tile lies on the middle tile of the triple.
   auto fourthOnMiddle = [&](int image) {
     auto r = MeldRect(0, mend - 1);
@@ -394,7 +399,7 @@ void Play::LocalClaim(int sub, const std::array<TileCode, 3>& t) {
     me.meldEnd = static_cast<std::int16_t>(mend + 3);
   };
   auto afterGang = [&] {
-    DrawFromHead = false;
+    c_.hand.DrawFromHead = false;
     SkipDiscardFiling = true;
   };
 
@@ -423,7 +428,7 @@ void Play::LocalClaim(int sub, const std::array<TileCode, 3>& t) {
     case kExposedGang: {
       const int gs = GangChoices[0];
       triple(faceOrDown);
-      fourthOnMiddle(CurrentDiscardImage);
+      fourthOnMiddle(c_.hand.CurrentDiscardImage);
       ShiftLocal(hs, gs - 1, 3);
       grow(3);
       afterGang();
@@ -499,19 +504,19 @@ void Play::PrepareClaimForUs(int sub, const std::array<TileCode, 3>& t) {
 }
 
 void Play::AnnounceWin(int m) {
-  if (WinnerSeat < 0) {
+  if (c_.hand.WinnerSeat < 0) {
     c_.results.WinColours(m);
-    WinnerSeat = m;
+    c_.hand.WinnerSeat = m;
   }
   auto& me = c_.st.custom[0];
-  if (WinnerSeat != 0 || me.sum % 3 != 1) return;
+  if (c_.hand.WinnerSeat != 0 || me.sum % 3 != 1) return;
   // Won on a discard: the tile joins the right end of the row, a gap apart.
   auto& view = c_.view;
   const auto last = view.TileImage(Slot(me, me.handStart + me.sum - 1).image);
   const auto x = last == table::kNoElem ? me.handX : c_.scene[last].rect.x;
-  const int sprite = table::FaceSprite(0, static_cast<TileCode>(CurrentDiscard));
-  view.SetTileSprite(CurrentDiscardImage, sprite);
-  if (const auto e = view.TileImage(CurrentDiscardImage); e != table::kNoElem) {
+  const int sprite = table::FaceSprite(0, static_cast<TileCode>(c_.hand.CurrentDiscard));
+  view.SetTileSprite(c_.hand.CurrentDiscardImage, sprite);
+  if (const auto e = view.TileImage(c_.hand.CurrentDiscardImage); e != table::kNoElem) {
     c_.scene.Place(e, {table::Round(x + 1.5 * view.Scaled(48)), me.handY, view.Scaled(48), view.Scaled(78)});
     c_.scene.BringToFront(e);
   }

@@ -62,14 +62,14 @@ void Play::PrepareChi(int a, int b) {
   ChiChoices[1] = b;
   Slot(me, me.meldEnd - 2) = {SlotState::ChiMeld, first.code, first.image};
   Slot(me, me.meldEnd - 1) = {SlotState::ChiMeld, second.code, second.image};
-  Slot(me, me.meldEnd) = {SlotState::ChiMeld, static_cast<std::int16_t>(CurrentDiscard),
-                          static_cast<std::int16_t>(CurrentDiscardImage)};
+  Slot(me, me.meldEnd) = {SlotState::ChiMeld, static_cast<std::int16_t>(c_.hand.CurrentDiscard),
+                          static_cast<std::int16_t>(c_.hand.CurrentDiscardImage)};
 }
 
 void Play::SendChi(int a, int b) {
   PrepareChi(a, b);
   const auto& me = c_.st.custom[0];
-  SendClaim(4, {Marked(CodeAt(me, a)), Marked(CodeAt(me, b)), Marked(CurrentDiscard)});
+  SendClaim(4, {Marked(CodeAt(me, a)), Marked(CodeAt(me, b)), Marked(c_.hand.CurrentDiscard)});
   ResponseSent = true;
 }
 
@@ -87,7 +87,7 @@ bool Play::PreparePeng(TileCode tile) {
   Slot(me, me.meldEnd - 2) = {SlotState::PengMeld, first.code, first.image};
   Slot(me, me.meldEnd - 1) = {SlotState::PengMeld, second.code, second.image};
   Slot(me, me.meldEnd) = {SlotState::PengMeld, static_cast<std::int16_t>(tile),
-                          static_cast<std::int16_t>(CurrentDiscardImage)};
+                          static_cast<std::int16_t>(c_.hand.CurrentDiscardImage)};
   return true;
 }
 
@@ -106,7 +106,8 @@ void Play::PrepareGang(int s, SlotState state) {
 
 void Play::SendExposedGang(int s) {
   PrepareGang(s, SlotState::ExposedGang);
-  SendClaim(16, {Marked(CurrentDiscard), Marked(CurrentDiscard), Marked(CurrentDiscard)});
+  SendClaim(16, {Marked(c_.hand.CurrentDiscard), Marked(c_.hand.CurrentDiscard),
+                 Marked(c_.hand.CurrentDiscard)});
   ResponseSent = true;
 }
 

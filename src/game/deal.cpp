@@ -32,7 +32,7 @@ void Play::OnHandStart(const wire::Received& f) {
   auto& view = c_.view;
   auto& sc = c_.scene;
   RegisterTileInput();
-  DrawFromHead = true;
+  c_.hand.DrawFromHead = true;
   SkipDiscardFiling = false;
 
   // Untrusted dice: anything but 1..6 counts as 1, as the dice animation shows it.
@@ -52,15 +52,15 @@ void Play::OnHandStart(const wire::Received& f) {
     view.RollDice(d[0], d[1], d[2], d[3]);
     // Stack d0+d1+d2+d3 of the wall the first two dice count to, running on into the next.
     const int wall = Mod(dealer - d[0] - d[1] + 13, 4);
-    WallFront = (wall * 17 + d[0] + d[1] + d[2] + d[3]) * 2 % kWallImages;
-    WallBack = (WallFront + 134) % kWallImages;
+    c_.hand.WallFront = (wall * 17 + d[0] + d[1] + d[2] + d[3]) * 2 % kWallImages;
+    c_.hand.WallBack = (c_.hand.WallFront + 134) % kWallImages;
   }
 
-  DiceDoubling = f.bytes.at(18);
+  c_.hand.DiceDoubling = f.bytes.at(18);
   auto shown = [&](table::ElemId e, bool on) { sc.Show(e, on); };
-  if (DiceDoubling != 0) {
-    DiceMultiple = d[2] + d[3];
-    sc.SetCaption(view.lblDifen, std::to_string(DiceMultiple));
+  if (c_.hand.DiceDoubling != 0) {
+    c_.hand.DiceMultiple = d[2] + d[3];
+    sc.SetCaption(view.lblDifen, std::to_string(c_.hand.DiceMultiple));
     shown(view.lblDifen, true);
     shown(view.imgBeishu, true);
     for (std::size_t k = 0; k < 2; ++k) {
@@ -89,7 +89,7 @@ void Play::OnHandStart(const wire::Received& f) {
     sc.Show(e);
     sc.BringToFront(e);
   }
-  SeenCounts = {};
+  c_.hand.SeenCounts = {};
   for (int k = 0; k < 5; ++k) {
     const auto e = view.Operation.at(static_cast<std::size_t>(k));
     sc.Hide(e);
@@ -112,8 +112,8 @@ void Play::OnSingleTile(const wire::Received& f) {
 }
 
 void Play::OnWildTile(const wire::Received& f) {
-  WildTile = f.value[2] & 0xFF;
-  WildIndicator = f.value[3] & 0xFF;
+  c_.hand.WildTile = f.value[2] & 0xFF;
+  c_.hand.WildIndicator = f.value[3] & 0xFF;
 }
 
 void Play::TakeTiles(int seat, std::span<const TileCode> tiles) {
@@ -131,7 +131,7 @@ void Play::TakeTiles(int seat, std::span<const TileCode> tiles) {
       TakeLocal(first, tiles);
     else
       TakeOther(v, first, tiles);
-    DrawFromHead = true;
+    c_.hand.DrawFromHead = true;
   }, [&](const std::exception* e) {
     if (!e) throw;  // not a failure of this step: the router's ladder takes it
     c_.diagnostics.Report(std::string("taking tiles: ") + e->what());
@@ -140,33 +140,35 @@ void Play::TakeTiles(int seat, std::span<const TileCode> tiles) {
 
 // The tile in the middle of the table was not claimed: the draw files it with its discarder.
 void Play::FileWaitingDiscard(int drawer, bool single) {
-  if (CurrentDiscardImage < 0 || CurrentDiscard <= 0 || SkipDiscardFiling) return;
+  if (c_.hand.CurrentDiscardImage < 0 || c_.hand.CurrentDiscard <= 0 || SkipDiscardFiling) return;
   if (single) {
     c_.ports.window.SceneChanged();
     c_.waits.HoldToWatch(0.4);
   }
   // The local player's discard waits for the next player in turn, on the right.
-  if (LastDiscarder == 0 ? drawer != 3 : (LastDiscarder < 1 || LastDiscarder > 3)) return;
-  c_.view.FileDiscard(LastDiscarder, CurrentDiscardImage);
+  if (c_.hand.LastDiscarder == 0 ? drawer != 3
+                                 : (c_.hand.LastDiscarder < 1 || c_.hand.LastDiscarder > 3))
+    return;
+  c_.view.FileDiscard(c_.hand.LastDiscarder, c_.hand.CurrentDiscardImage);
   BlinkCount = 3;
 }
 
 void Play::TakeOther(int v, int first, std::span<const TileCode> tiles) {
   auto& view = c_.view;
   auto& p = c_.st.custom.at(static_cast<std::size_t>(v));
-  const bool replacement = tiles.size() == 1 && !DrawFromHead;
+  const bool replacement = tiles.size() == 1 && !c_.hand.DrawFromHead;
   int image = -1;
   for (std::size_t k = 0; k < tiles.size(); ++k) {
     const int slot = first + static_cast<int>(k);
-    image = replacement ? WallBack : WallFront;
+    image = replacement ? c_.hand.WallBack : c_.hand.WallFront;
     p.tiles.at(static_cast<std::size_t>(slot)) = {SlotState::Concealed, 0, static_cast<std::int16_t>(image)};
     view.PlaceHandTile(v, slot);
     if (replacement)
       AdvanceWallBack();
     else
-      WallFront = (WallFront + 1) % kWallImages;
+      c_.hand.WallFront = (c_.hand.WallFront + 1) % kWallImages;
   }
-  if (tiles.size() != 1 || !(replacement || WildTile >= 1 || p.sum == 14)) return;
+  if (tiles.size() != 1 || !(replacement || c_.hand.WildTile >= 1 || p.sum == 14)) return;
   // A drawn tile stands apart from the row, along the hand.
   const auto e = view.TileImage(image);
   if (e == table::kNoElem) return;
@@ -193,17 +195,17 @@ void Play::TakeLocal(int first, std::span<const TileCode> tiles) {
 
   if (tiles.size() != 1) {
     for (std::size_t k = 0; k < tiles.size(); ++k) {
-      store(first + static_cast<int>(k), tiles[k], WallFront);
-      WallFront = (WallFront + 1) % kWallImages;
+      store(first + static_cast<int>(k), tiles[k], c_.hand.WallFront);
+      c_.hand.WallFront = (c_.hand.WallFront + 1) % kWallImages;
     }
     return;
   }
 
-  if (DrawFromHead) {
-    const int image = WallFront;
+  if (c_.hand.DrawFromHead) {
+    const int image = c_.hand.WallFront;
     store(first, tiles[0], image);
-    if (WildTile >= 1) setApart(image);
-    WallFront = (WallFront + 1) % kWallImages;
+    if (c_.hand.WildTile >= 1) setApart(image);
+    c_.hand.WallFront = (c_.hand.WallFront + 1) % kWallImages;
   } else {
     // A replacement after a gang: the row closes up and is sorted before the tile arrives.
     for (int s = me.handStart; s < me.handStart + me.sum; ++s) {
@@ -212,14 +214,14 @@ void Play::TakeLocal(int first, std::span<const TileCode> tiles) {
       if (e != table::kNoElem) sc.Place(e, view.HandTileRect(0, s));
     }
     SortHand(0, me.sum - 1);
-    const int image = WallBack;
+    const int image = c_.hand.WallBack;
     store(first, tiles[0], image);
     setApart(image);
     AdvanceWallBack();
   }
 
   // The end of the deal: the hand is turned face down for a second and comes back sorted.
-  if (WildTile < 0 && (me.sum == 14 || (me.sum == 13 && me.isDealer == 0))) {
+  if (c_.hand.WildTile < 0 && (me.sum == 14 || (me.sum == 13 && me.isDealer == 0))) {
     for (int s = me.handStart; s < me.handStart + me.sum; ++s)
       view.SetTileSprite(me.tiles.at(static_cast<std::size_t>(s)).image, kLocalFaceDown);
     c_.ports.window.SceneChanged();

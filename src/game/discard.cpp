@@ -89,15 +89,15 @@ void Play::ReturnThrownTile() {
   ++me.sum;
   SortHand(0, me.sum);
   // The tile is ours again: no draw may file it, no blink may hide it.
-  if (CurrentDiscardImage == sent.image) CurrentDiscardImage = -1;
+  if (c_.hand.CurrentDiscardImage == sent.image) c_.hand.CurrentDiscardImage = -1;
 }
 
 void Play::ThrowToMiddle(int image, TileCode t) {
   auto& view = c_.view;
   const int sprite = table::FaceSprite(0, t);
   if (sprite >= 0) view.SetTileSprite(image, sprite);
-  CurrentDiscardImage = image;
-  LastDiscarder = 0;
+  c_.hand.CurrentDiscardImage = image;
+  c_.hand.LastDiscarder = 0;
   view.PlaceCentred(image, view.Scaled(36), view.Scaled(50));
   const auto e = view.TileImage(image);
   if (e != table::kNoElem) {
@@ -153,16 +153,16 @@ void Play::OnDiscard(const wire::Received& f) {
   auto& view = c_.view;
   auto& sc = c_.scene;
   c_.sound.PlaySound("dapai.wav");
-  CurrentDiscard = f.value[3] & 0xFF;
-  const auto tile = static_cast<TileCode>(CurrentDiscard);
+  c_.hand.CurrentDiscard = f.value[3] & 0xFF;
+  const auto tile = static_cast<TileCode>(c_.hand.CurrentDiscard);
   const int v = st.ViewSeat(f.seat);
 
-  if (CurrentDiscard != 0) {
+  if (c_.hand.CurrentDiscard != 0) {
     c_.BestEffort([&] {
       c_.waits.HoldToWatch(0.05);
       c_.sound.PlayVoice(c_.sound.VoiceFile(v, VoiceDigits(tile) + ".wav"));
     });
-    c_.BestEffort([&] { LastDiscarder = v; });
+    c_.BestEffort([&] { c_.hand.LastDiscarder = v; });
     c_.BestEffort([&] {
       if (v == 0) {
         LocalDiscardAnnounced(tile);
@@ -172,7 +172,7 @@ void Play::OnDiscard(const wire::Received& f) {
       if (p.sum < 1) throw std::out_of_range("no concealed tile");
       view.SetDiscardSize(v);
       const int image = p.tiles.at(static_cast<std::size_t>(p.handStart + p.sum - 1)).image;
-      CurrentDiscardImage = image;
+      c_.hand.CurrentDiscardImage = image;
       const int sprite = table::FaceSprite(v, tile);
       if (sprite >= 0) view.SetTileSprite(image, sprite);
       view.PlaceCentred(image, view.TileW.at(static_cast<std::size_t>(v)),
@@ -207,7 +207,7 @@ void Play::OnDiscard(const wire::Received& f) {
   }
 
   // Honours are not counted as seen.
-  if (IsValidTile(tile) && SuitIndex(tile) >= 1) CountTile(SeenCounts, tile);
+  if (IsValidTile(tile) && SuitIndex(tile) >= 1) CountTile(c_.hand.SeenCounts, tile);
 }
 
 // One step of the last discard's blink: the tile shows and hides a few times, then stays.
@@ -216,18 +216,19 @@ void Play::BlinkStep() {
   auto image = [&](int i) { return c_.view.TileImage(i); };
   // A tile whose blink ended hidden just as a newer discard took its place is shown again,
   // whether or not the newer one blinks.
-  if (PrevBlinkImage >= 0 && PrevBlinkImage != CurrentDiscardImage &&
-      image(PrevBlinkImage) != table::kNoElem)
-    sc.Show(image(PrevBlinkImage));
+  if (c_.hand.PrevBlinkImage >= 0 && c_.hand.PrevBlinkImage != c_.hand.CurrentDiscardImage &&
+      image(c_.hand.PrevBlinkImage) != table::kNoElem)
+    sc.Show(image(c_.hand.PrevBlinkImage));
   if (BlinkCount > 0) {
     --BlinkCount;
-    if (CurrentDiscardImage >= 0 && image(CurrentDiscardImage) != table::kNoElem) {
-      auto id = image(CurrentDiscardImage);
+    if (c_.hand.CurrentDiscardImage >= 0 && image(c_.hand.CurrentDiscardImage) != table::kNoElem) {
+      auto id = image(c_.hand.CurrentDiscardImage);
       sc.Show(id, !sc[id].visible);
     }
-    PrevBlinkImage = CurrentDiscardImage;
-  } else if (CurrentDiscardImage >= 0 && image(CurrentDiscardImage) != table::kNoElem) {
-    sc.Show(image(CurrentDiscardImage));
+    c_.hand.PrevBlinkImage = c_.hand.CurrentDiscardImage;
+  } else if (c_.hand.CurrentDiscardImage >= 0 &&
+             image(c_.hand.CurrentDiscardImage) != table::kNoElem) {
+    sc.Show(image(c_.hand.CurrentDiscardImage));
   }
 }
 

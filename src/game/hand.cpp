@@ -37,7 +37,8 @@ void Play::SortHand(int v, int n) {
   for (int i = first; i <= last; ++i) {
     const auto& slot = p.tiles.at(static_cast<std::size_t>(i));
     // With a wild tile announced, a local tile whose code did not move keeps its picture.
-    if (v == 0 && WildTile >= 1 && slot.code == before.at(static_cast<std::size_t>(i - first)))
+    if (v == 0 && c_.hand.WildTile >= 1 &&
+        slot.code == before.at(static_cast<std::size_t>(i - first)))
       continue;
     const int sprite = table::FaceSprite(view, slot.code);
     if (sprite >= 0) c_.view.SetTileSprite(slot.image, sprite);
@@ -51,6 +52,9 @@ int Play::SlotOfImage(int image) const {
   return -1;
 }
 
-void Play::AdvanceWallBack() { WallBack = WallBack % 2 ? (WallBack + 133) % 136 : (WallBack + 1) % 136; }
+void Play::AdvanceWallBack() {
+  c_.hand.WallBack =
+      c_.hand.WallBack % 2 ? (c_.hand.WallBack + 133) % 136 : (c_.hand.WallBack + 1) % 136;
+}
 
 }  // namespace orvl

@@ -15,6 +15,7 @@
 #include "platform/pump_task.h"
 #include "platform/waits.h"
 #include "sound/sound.h"
+#include "state/hand_state.h"
 #include "state/state.h"
 #include "table/input.h"
 #include "table/scene.h"
@@ -35,6 +36,7 @@ class Play {
     table::TableView& view;
     Input& input;
     TableState& st;
+    HandState& hand;
     Link& link;
     Sound& sound;
     Results& results;
@@ -59,20 +61,9 @@ class Play {
   };
   explicit Play(Deps deps) : c_(std::move(deps)) {}
 
-  // ---- the hand ----
-  int WildTile = -1;        // TileCode of the wild tile, -1 until announced
-  int WildIndicator = 0;    // the tile turned up to fix it (the spectator shows it)
-  int CurrentDiscard = 0;   // TileCode of the last discard, 0 when none
-  int CurrentDiscardImage = -1;
-  int LastDiscarder = -1;   // ViewSeat
-  int WinnerSeat = -1;      // ViewSeat of the first winner, -1 while none
+  // ---- the hand (its shared values are the HandState's) ----
   bool MayDiscard = false;
-  bool DrawFromHead = true;        // false: the next single tile is a replacement from WallBack
   bool SkipDiscardFiling = false;  // after a gang the next draw files nothing
-  int WallFront = 0;               // image of the next ordinary draw
-  int WallBack = 0;                // image of the next replacement draw
-  int DiceDoubling = 0, DiceMultiple = 0;
-  TileCounts SeenCounts{};
 
   // ---- the turn ----
   bool MyTurn = false;
@@ -82,11 +73,10 @@ class Play {
   int OfferMask = 0;
   std::array<int, 5> ButtonState{};  // 2: offered by the last turn notice
 
-  // Last-discard blink: on from the first hand, remaining toggles, the image that blinked
-  // before; one step of it every few pump ticks.
+  // Last-discard blink: on from the first hand, remaining toggles; one step of it every few
+  // pump ticks.
   PumpTask BlinkOn;
   int BlinkCount = 0;
-  int PrevBlinkImage = -1;
   void BlinkStep();
 
   // ---- tiles and hands ----
@@ -119,6 +109,8 @@ class Play {
   int TurnTimerRuns = 0;  // seconds counted so far, for observers
   // Stops the countdown and hides it; the next one starts from TurnSeconds.
   void StopTurnTimer();
+  // Stops the countdown where it stands, still shown (the settlement covers it).
+  void HaltTurnCountdown() { TurnBeat.running = false; }
 
   // ---- the local player's tiles ----
   void OnTileMouseDown(int image, MouseButton button);
@@ -158,9 +150,6 @@ class Play {
   // Fourth tiles of the other players' concealed gangs, turned over by a click after a win.
   std::array<HiddenGang, 16> HiddenGangs{};
   int HiddenGangCount = 0;
-  // Images of single gangs stacked beside each hand, [row][ViewSeat]: rows 0-3 the Green
-  // dragons, rows 4-7 any other single tile without a peng to go on.
-  std::array<std::array<int, 4>, 8> GreenStacks{};
 
   // ---- the end-of-hand reveal ----
   std::array<std::array<TileCode, 14>, 4> RevealedHands{};  // by ViewSeat 1..3, arrival order
@@ -172,8 +161,9 @@ class Play {
   int WallPeekCount = 0;
   // A click on a tile image after a won hand: a hidden gang tile or a peeked wall tile.
   void OnRevealClick(int image);
-  // The table reset's part: stacks, revealed hands and what we sent unanswered; the hand
-  // start's: gangs and peeks.
+  // The table reset's part: no discard allowed, the hand's values back to their start,
+  // stacks, revealed hands and what we sent unanswered. The hand start's: gangs and peeks.
+  void ResetHand();
   void ClearClaimRecords();
   void ClearPeeks();
 

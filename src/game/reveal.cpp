@@ -17,8 +17,14 @@ void SetOpenSizes(table::TableView& view) {
 
 }  // namespace
 
+void Play::ResetHand() {
+  MayDiscard = false;
+  c_.hand.Reset();
+  ClearClaimRecords();
+}
+
 void Play::ClearClaimRecords() {
-  for (auto& row : GreenStacks) row.fill(0);
+  for (auto& row : c_.hand.GreenStacks) row.fill(0);
   for (auto& hand : RevealedHands) hand.fill(0);
   discardSent_ = {};
   claimSent_ = {};
@@ -81,7 +87,7 @@ void Play::OnRevealTiles(const wire::Received& f) {
         const auto& hand = RevealedHands.at(static_cast<std::size_t>(i));
         int n = 0;
         while (n < static_cast<int>(hand.size()) && hand.at(static_cast<std::size_t>(n)) != 0) ++n;
-        const bool winner = i == WinnerSeat;
+        const bool winner = i == c_.hand.WinnerSeat;
         const bool selfDrawn = n >= 2 && (n - 2) % 3 == 0;
         if (winner && selfDrawn) {
           // The self-drawn tile keeps its place apart, face up.
@@ -100,8 +106,9 @@ void Play::OnRevealTiles(const wire::Received& f) {
         }
         if (!winner || selfDrawn) return;
         // Won on a discard: the discard lies beside the hand.
-        view.SetTileSprite(CurrentDiscardImage, table::FaceSprite(i, static_cast<TileCode>(CurrentDiscard)));
-        const auto d = view.TileImage(CurrentDiscardImage);
+        view.SetTileSprite(c_.hand.CurrentDiscardImage,
+                           table::FaceSprite(i, static_cast<TileCode>(c_.hand.CurrentDiscard)));
+        const auto d = view.TileImage(c_.hand.CurrentDiscardImage);
         if (d == table::kNoElem) return;
         const auto last = view.TileImage(n > 0 ? p.tiles.at(static_cast<std::size_t>(p.handStart + n - 1)).image : -1);
         const auto r = last == table::kNoElem ? table::Rect{p.handX, p.handY, w, h} : sc[last].rect;
@@ -129,13 +136,15 @@ void Play::OnRevealTiles(const wire::Received& f) {
   }
   WallPeekCount = count;
   if (count == 0) return;
-  WallPeek[0].image = WallBack;
-  WallPeek[1].image = WallBack % 2 ? (WallBack + 133) % kWallImages : (WallBack + 1) % kWallImages;
-  for (int k = 2; k < count; ++k) WallPeek.at(static_cast<std::size_t>(k)).image = (WallFront + k - 2) % kWallImages;
+  WallPeek[0].image = c_.hand.WallBack;
+  WallPeek[1].image = c_.hand.WallBack % 2 ? (c_.hand.WallBack + 133) % kWallImages
+                                           : (c_.hand.WallBack + 1) % kWallImages;
+  for (int k = 2; k < count; ++k)
+    WallPeek.at(static_cast<std::size_t>(k)).image = (c_.hand.WallFront + k - 2) % kWallImages;
 }
 
 void Play::OnRevealClick(int image) {
-  if (WinnerSeat < 0 || WinnerSeat > 3 || image < 0) return;
+  if (c_.hand.WinnerSeat < 0 || c_.hand.WinnerSeat > 3 || image < 0) return;
   auto& view = c_.view;
   auto& sc = c_.scene;
   for (int g = 0; g < HiddenGangCount && g < static_cast<int>(HiddenGangs.size()); ++g) {
@@ -155,8 +164,10 @@ void Play::OnRevealClick(int image) {
   // A lower tile turned over: the upper tile of its stack, still standing, drops into its place.
   c_.BestEffort([&] {
     if (image % 2 == 0) return;
-    const bool upperStands = i >= 2 ? WallPeek.at(static_cast<std::size_t>(i - 1)).image != -1 && image != WallFront
-                                    : i == 1 && WallBack % 2 == 0 && WallPeek[0].image != -1;
+    const bool upperStands =
+        i >= 2
+            ? WallPeek.at(static_cast<std::size_t>(i - 1)).image != -1 && image != c_.hand.WallFront
+            : i == 1 && c_.hand.WallBack % 2 == 0 && WallPeek[0].image != -1;
     if (!upperStands) return;
     const auto upper = view.TileImage(image - 1), lower = view.TileImage(image);
     if (upper == table::kNoElem || lower == table::kNoElem) return;

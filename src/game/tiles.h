@@ -5,15 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "state/hand_state.h"  // TileCounts
 #include "wire/tilecode.h"
 
 namespace orvl {
 
 // The name of a tile as the table writes it: "东风", "发财", "3条", "7筒"; empty for no tile.
 std::string TileName(TileCode t);
-
-// Counts of tiles by SuitIndex (0..3) and rank (1..9); rank 0 is unused.
-using TileCounts = std::array<std::array<std::int16_t, 10>, 4>;
 
 // Adds one to the count of a tile; codes that are no tile are ignored.
 void CountTile(TileCounts& counts, TileCode t);

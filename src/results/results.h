@@ -10,10 +10,10 @@
 #include <functional>
 #include <string_view>
 
-#include "game/play.h"
 #include "platform/failure.h"
 #include "platform/ports.h"
 #include "props/props.h"
+#include "state/hand_state.h"
 #include "state/state.h"
 #include "table/input.h"
 #include "table/scene.h"
@@ -66,7 +66,7 @@ class Results {
     // Departures wait while the sheet is being made.
     bool& HoldDepartures;
     Props& props;
-    const Play& play;
+    const HandState& hand;
     const Diagnostics& diagnostics;
     std::function<std::filesystem::path(std::string_view)> DataFile;
     // The turn countdown stops; the continue countdown starts with so many seconds.

@@ -269,8 +269,8 @@ void Results::AccountLines(int winner, bool hasWinner, bool allZero) {
   auto& st = c_.st;
   // 6. Accounts and the multipliers.
   const int wealth = c_.view.ShownWealth();
-  const int dice = c_.play.DiceMultiple;
-  const int diceDoubling = c_.play.DiceDoubling;
+  const int dice = c_.hand.DiceMultiple;
+  const int diceDoubling = c_.hand.DiceDoubling;
   const bool wealthOn = st.WealthMultiple != 0 && wealth != 0;
   const bool diceOn = diceDoubling != 0 && dice != 0;
   for (int i = 0; i < 4; ++i) {
@@ -348,7 +348,7 @@ void Results::Settle() {
   auto& st = c_.st;
   auto& sc = c_.scene;
   SettlePending = false;
-  const int winner = c_.play.WinnerSeat;
+  const int winner = c_.hand.WinnerSeat;
   const bool hasWinner = winner >= 0 && winner < 4;
   WinColours(hasWinner ? winner : -1);
 

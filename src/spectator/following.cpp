@@ -52,6 +52,7 @@ void Spectator::MirrorClaim(const wire::Received& f) {
 
 void Spectator::OnSpectatorTiles(int seat, std::span<const TileCode> tiles) {
   auto& st = c_.st;
+  auto& hand = c_.hand;
   auto& play = c_.play;
   auto& view = c_.view;
   const int v = st.ViewSeat(seat);
@@ -60,13 +61,13 @@ void Spectator::OnSpectatorTiles(int seat, std::span<const TileCode> tiles) {
   const int n0 = p.handStart + p.sum;
   p.sum = static_cast<std::int16_t>(p.sum + static_cast<int>(tiles.size()));
   const bool single = tiles.size() == 1;
-  const bool fromBack = single && !play.DrawFromHead;
+  const bool fromBack = single && !hand.DrawFromHead;
   auto take = [&] {
-    const int image = fromBack ? play.WallBack : play.WallFront;
+    const int image = fromBack ? hand.WallBack : hand.WallFront;
     if (fromBack)
       play.AdvanceWallBack();
     else
-      play.WallFront = (play.WallFront + 1) % kWallImages;
+      hand.WallFront = (hand.WallFront + 1) % kWallImages;
     // The turned-up tile is the next replacement: once drawn it is a hand tile like any.
     if (image == IndicatorImage) IndicatorImage = -1;
     return image;
@@ -84,7 +85,7 @@ void Spectator::OnSpectatorTiles(int seat, std::span<const TileCode> tiles) {
     if (v == 1) {
       const auto& me = st.custom[0];
       for (int r = 0; r < me.wildGangs && r < 4; ++r)
-        if (const auto e = view.TileImage(play.GreenStacks.at(static_cast<std::size_t>(4 + r))[0]);
+        if (const auto e = view.TileImage(hand.GreenStacks.at(static_cast<std::size_t>(4 + r))[0]);
             e != table::kNoElem)
           c_.scene.BringToFront(e);
     }
@@ -98,7 +99,7 @@ void Spectator::OnSpectatorTiles(int seat, std::span<const TileCode> tiles) {
       for (std::size_t k = 0; k < tiles.size(); ++k)
         store(n0 + static_cast<int>(k), tiles[k], take(), 0);
     } else {
-      const bool wild = play.WildTile >= 1;
+      const bool wild = hand.WildTile >= 1;
       if (!fromBack && wild) {
         for (int s = p.handStart; s < n0; ++s)
           if (const auto e = view.TileImage(Slot(p, s).image); e != table::kNoElem)
@@ -107,15 +108,15 @@ void Spectator::OnSpectatorTiles(int seat, std::span<const TileCode> tiles) {
       store(n0, tiles[0], take(), fromBack || wild ? w / 2 : 0);
     }
   }
-  play.DrawFromHead = true;
+  hand.DrawFromHead = true;
 }
 
 void Spectator::OnSpectatorDiscard(int seat, TileCode tile) {
   auto& st = c_.st;
-  auto& play = c_.play;
+  auto& hand = c_.hand;
   const int v = st.ViewSeat(seat);
   if (v < 0 || v > 3) throw std::out_of_range("discarding seat");
-  play.CurrentDiscard = tile;
+  hand.CurrentDiscard = tile;
   if (tile == 0) return;  // nothing was discarded
   // A code that names no tile still takes a tile from the hand, so that the seat keeps the
   // server's count; its face is unknown, so it lies face down.
@@ -125,12 +126,12 @@ void Spectator::OnSpectatorDiscard(int seat, TileCode tile) {
   int image = -1;
   std::vector<TileCode> keep;
   c_.BestEffort([&] {
-    play.LastDiscarder = v;
+    hand.LastDiscarder = v;
     auto& p = st.custom.at(static_cast<std::size_t>(v));
     if (p.sum < 1) throw std::out_of_range("no concealed tile to discard");
     if (v == 0) keep = WatchedRowWithout({tile});
     image = Slot(p, p.handStart + p.sum - 1).image;
-    play.CurrentDiscardImage = image;
+    hand.CurrentDiscardImage = image;
     c_.view.SetTileSprite(image, known ? table::FaceSprite(v, tile) : 36 * v + 8);
   });
   if (image < 0) return;
@@ -163,10 +164,10 @@ void Spectator::OnSpectatorClaim(int sub, int seat, TileCode t1, TileCode t2, Ti
       SingleGang(v, t3);
       break;
     case kHu: {
-      auto& play = c_.play;
-      if (play.WinnerSeat >= 0) break;
+      auto& hand = c_.hand;
+      if (hand.WinnerSeat >= 0) break;
       c_.results.WinColours(v);
-      play.WinnerSeat = v;
+      hand.WinnerSeat = v;
       break;
     }
     default:
@@ -198,7 +199,7 @@ void Spectator::Announce(int v, int sub, TileCode t3) {
     case kSingleGang:
       if (t3 == kGreenDragon)
         word = 4, tail = "04.wav";
-      else if (IsValidTile(t3) && t3 == c_.play.WildTile)
+      else if (IsValidTile(t3) && t3 == c_.hand.WildTile)
         word = 5, tail = "05.wav";
       else
         word = 6;
@@ -223,7 +224,7 @@ void Spectator::Announce(int v, int sub, TileCode t3) {
 
 // A chi, a peng or an exposed gang takes the discard back out of its discarder's area.
 void Spectator::TakeDiscardBack() {
-  const int d = c_.play.LastDiscarder;
+  const int d = c_.hand.LastDiscarder;
   if (d < 0 || d > 3) return;
   auto& view = c_.view;
   auto& p = c_.st.custom[static_cast<std::size_t>(d)];
@@ -242,7 +243,7 @@ void Spectator::ChiPeng(int v, bool peng, const std::array<TileCode, 3>& t) {
   const TileSlot first = Slot(p, hs), second = Slot(p, hs + 1), third = Slot(p, hs + 2);
   Slot(p, me - 2) = first;
   Slot(p, me - 1) = second;
-  Slot(p, me).image = static_cast<std::int16_t>(c_.play.CurrentDiscardImage);
+  Slot(p, me).image = static_cast<std::int16_t>(c_.hand.CurrentDiscardImage);
   if (peng)
     for (int k = 0; k < 3; ++k)
       Slot(p, me - 2 + k) = {SlotState::PengMeld, t.at(static_cast<std::size_t>(k)),
@@ -281,9 +282,9 @@ void Spectator::ChiPeng(int v, bool peng, const std::array<TileCode, 3>& t) {
 }
 
 void Spectator::Gang(int v, bool concealed, const std::array<TileCode, 3>& t) {
-  auto& play = c_.play;
+  auto& hand = c_.hand;
   auto& p = c_.st.custom.at(static_cast<std::size_t>(v));
-  play.DrawFromHead = false;
+  hand.DrawFromHead = false;
   if (!concealed) TakeDiscardBack();
   std::vector<TileCode> keep;
   if (v == 0)
@@ -292,10 +293,10 @@ void Spectator::Gang(int v, bool concealed, const std::array<TileCode, 3>& t) {
   const int hs = p.handStart, me = p.meldEnd;
   const std::array<TileSlot, 3> row{Slot(p, hs), Slot(p, hs + 1), Slot(p, hs + 2)};
   for (int k = 0; k < 3; ++k) Slot(p, me - k) = row.at(static_cast<std::size_t>(k));
-  int fourth = play.CurrentDiscardImage;
+  int fourth = hand.CurrentDiscardImage;
   if (concealed) {
     fourth = Slot(p, hs + p.sum - 1).image;
-    play.CurrentDiscardImage = fourth;
+    hand.CurrentDiscardImage = fourth;
   }
   p.sum = static_cast<std::int16_t>(p.sum - 3);
   p.handStart = static_cast<std::int16_t>(hs + 3);
@@ -328,10 +329,10 @@ void Spectator::Gang(int v, bool concealed, const std::array<TileCode, 3>& t) {
 // hand, any other tile as the fourth of the claimer's peng of it.
 void Spectator::SingleGang(int v, TileCode t3) {
   using table::Round;
-  auto& play = c_.play;
+  auto& hand = c_.hand;
   auto& view = c_.view;
   auto& p = c_.st.custom.at(static_cast<std::size_t>(v));
-  play.DrawFromHead = false;
+  hand.DrawFromHead = false;
   std::vector<TileCode> keep;
   if (v == 0) keep = WatchedRowWithout({t3});
   const int me = p.meldEnd;
@@ -341,8 +342,8 @@ void Spectator::SingleGang(int v, TileCode t3) {
   p.sum = static_cast<std::int16_t>(p.sum - 1);
   if (v == 0) SetWatchedRow(keep);
   // As on the player side, the gang tile is the one a robbing win would take.
-  play.CurrentDiscardImage = image;
-  play.CurrentDiscard = t3;
+  hand.CurrentDiscardImage = image;
+  hand.CurrentDiscard = t3;
   if (t3 == kGreenDragon && p.greenGangs == 0) Slot(p, 0) = Slot(p, me - 2);
 
   const double s = view.s();
@@ -351,7 +352,7 @@ void Spectator::SingleGang(int v, TileCode t3) {
   const int g = p.greenGangs, wg = p.wildGangs;
   auto stack = [&](int row) {
     if (v != 2)
-      play.GreenStacks.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(v)) = image;
+      hand.GreenStacks.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(v)) = image;
   };
   Place at{};
   int z = 1;
@@ -362,7 +363,7 @@ void Spectator::SingleGang(int v, TileCode t3) {
     if (v == 1) z = -1;
     stack(g);
     ++p.greenGangs;
-  } else if (IsValidTile(t3) && t3 == play.WildTile) {
+  } else if (IsValidTile(t3) && t3 == hand.WildTile) {
     const auto r = view.SideColumnSpot(kWatched, v, p.handX, p.handY, wg);
     at = {r.x, r.y};
     if (v == 1) z = -1;

@@ -42,7 +42,7 @@ void Spectator::OnHeader(const wire::Received& f) {
   sc.BringToFront(view.Zhuang);
 
   DealerSeat = f.seat & 15;
-  c_.play.WildTile = f.value[2] & 0xFF;
+  c_.hand.WildTile = f.value[2] & 0xFF;
   IndicatorTile = f.value[3] & 0xFF;
   ThrowSums = {f.value[0], f.value[1]};
   // Every entry rebuilds the table from the front of the wall again.
@@ -91,10 +91,10 @@ void Spectator::MarkDealerAndWall() {
     auto& p = st.custom[static_cast<std::size_t>(j)];
     if (p.seat != DealerSeat) continue;
     p.isDealer = kTrue;
-    auto& play = c_.play;
-    play.WallFront =
+    auto& hand = c_.hand;
+    hand.WallFront =
         Mod(2 * (ThrowSums[0] + ThrowSums[1] + 17 * Mod(j + 13 - ThrowSums[0], 4)), kWallImages);
-    play.WallBack = (play.WallFront + 134) % kWallImages;
+    hand.WallBack = (hand.WallFront + 134) % kWallImages;
     return;
   }
 }
@@ -112,12 +112,12 @@ void Spectator::SortExposed(std::span<TileCode> list) {
 // its back, walking from WallFront + 134 to where BackCount puts WallBack. Images beyond
 // those two runs are the wall still standing, so the rebuilt table never takes one of them.
 int Spectator::NextImage() {
-  const auto& play = c_.play;
+  const auto& hand = c_.hand;
   int image = -1;
   if (ImagesUsed < FrontCount) {
-    image = (play.WallFront + ImagesUsed) % kWallImages;
+    image = (hand.WallFront + ImagesUsed) % kWallImages;
   } else {
-    const int start = (play.WallFront + 134) % kWallImages;
+    const int start = (hand.WallFront + 134) % kWallImages;
     const int end = Mod(start + BackCount + ((135 - BackCount) % 2 ? -3 : 1), kWallImages);
     int q = start;
     for (int k = FrontCount; k < ImagesUsed && q != end; ++k)
@@ -155,7 +155,7 @@ void Spectator::OnSnapshot(const wire::Received& f) {
   }
 
   SetMeldSize(v);
-  const int wild = c_.play.WildTile;
+  const int wild = c_.hand.WildTile;
   for (std::size_t i = 0; i < exposed.size();) {
     const TileCode t = exposed[i];
     const bool green = t == kGreenDragon;
@@ -182,13 +182,13 @@ void Spectator::OnSnapshot(const wire::Received& f) {
   }
   ShowRemainingWall();
   // The indicator is the tile at WallBack itself, turned up: no image of the wall is spare.
-  const int back = c_.play.WallBack;
+  const int back = c_.hand.WallBack;
   if (IsTile(IndicatorTile) && !Handed(back)) {
     PlaceIndicator(back);
     IndicatorImage = back;
   }
   FillDiscards();
-  c_.play.WallFront = (c_.play.WallFront + FrontCount) % kWallImages;
+  c_.hand.WallFront = (c_.hand.WallFront + FrontCount) % kWallImages;
   EnlargeDiscards = true;
   c_.BestEffort(c_.TableUp);
 }
@@ -207,7 +207,7 @@ void Spectator::SetAside(int v, bool green, TileCode t) {
   auto& count = green ? p.greenGangs : p.wildGangs;
   const int g = count;
   const int image = NextImage();
-  c_.play.GreenStacks.at(static_cast<std::size_t>((green ? 0 : 4) + g))
+  c_.hand.GreenStacks.at(static_cast<std::size_t>((green ? 0 : 4) + g))
       .at(static_cast<std::size_t>(v)) = image;
   ++count;
   const int w = view.TileW.at(static_cast<std::size_t>(v)),
@@ -280,7 +280,7 @@ void Spectator::Restack(int image, bool front) {
 }
 
 int Spectator::Stack(int row, int v) const {
-  return c_.play.GreenStacks.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(v));
+  return c_.hand.GreenStacks.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(v));
 }
 
 void Spectator::RestackSides() {
@@ -305,31 +305,31 @@ void Spectator::RestackSides() {
 }
 
 void Spectator::ShowRemainingWall() {
-  auto& play = c_.play;
+  auto& hand = c_.hand;
   auto& view = c_.view;
   const bool odd = (135 - BackCount) % 2 != 0;
-  play.WallBack = Mod(play.WallBack + BackCount + (odd ? -3 : 1), kWallImages);
+  hand.WallBack = Mod(hand.WallBack + BackCount + (odd ? -3 : 1), kWallImages);
   auto back = [&](int image) {
     if (!Handed(image)) view.SetTileSprite(image, kWallBack[image / 34]);
   };
-  int i = (play.WallFront + FrontCount) % kWallImages;
+  int i = (hand.WallFront + FrontCount) % kWallImages;
   for (int steps = 0; steps < kWallImages; ++steps) {
     back(i);
-    if (i == play.WallBack) break;
+    if (i == hand.WallBack) break;
     i = (i + 1) % kWallImages;
   }
   if (odd) {
-    const int upper = (play.WallBack + kWallImages - 1) % kWallImages;
+    const int upper = (hand.WallBack + kWallImages - 1) % kWallImages;
     if (!Handed(upper)) c_.scene.Hide(view.TileImage(upper));
   } else {
-    back((play.WallBack + 1) % kWallImages);
+    back((hand.WallBack + 1) % kWallImages);
   }
 }
 
 void Spectator::PlaceIndicator(int image) {
   auto& view = c_.view;
   auto& sc = c_.scene;
-  const int back = c_.play.WallBack;
+  const int back = c_.hand.WallBack;
   const int w = back / 34;
   constexpr double kW[4] = {36, 48, 30, 48}, kH[4] = {50, 35, 36, 35};
   const auto on = sc[view.TileImage(back)].rect;
@@ -349,16 +349,16 @@ void Spectator::FillDiscards() {
     for (int k = 0; k < DiscardCount[static_cast<std::size_t>(v)]; ++k) {
       const int image = NextImage();
       if (image < 0) {
-        if (last >= 0) c_.play.LastDiscarder = last;
+        if (last >= 0) c_.hand.LastDiscarder = last;
         return;
       }
-      c_.play.CurrentDiscardImage = image;
+      c_.hand.CurrentDiscardImage = image;
       view.SetTileSprite(image, 36 * v + 8);
       view.FileDiscard(v, image);
       last = v;
     }
   }
-  if (last >= 0) c_.play.LastDiscarder = last;
+  if (last >= 0) c_.hand.LastDiscarder = last;
 }
 
 Spectator::Place Spectator::MeldPlace(int v, int n) const {

@@ -16,6 +16,7 @@
 #include "platform/waits.h"
 #include "results/results.h"
 #include "sound/sound.h"
+#include "state/hand_state.h"
 #include "state/state.h"
 #include "table/scene.h"
 #include "table/view.h"
@@ -33,6 +34,7 @@ class Spectator {
     table::Scene& scene;
     table::TableView& view;
     TableState& st;
+    HandState& hand;
     Play& play;
     Sound& sound;
     Results& results;

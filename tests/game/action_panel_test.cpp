@@ -44,7 +44,7 @@ TEST_F(Panel, AChiOfFiveBambooOffersThreePairsAsSixPictures) {
   const auto& me = Me();
   EXPECT_EQ(me.tiles[1].image, me.tiles[10].image);
   EXPECT_EQ(me.tiles[2].image, me.tiles[12].image);
-  EXPECT_EQ(me.tiles[3].image, t->play.CurrentDiscardImage);
+  EXPECT_EQ(me.tiles[3].image, t->hand.CurrentDiscardImage);
   EXPECT_EQ(me.tiles[3].state, SlotState::ChiMeld);
   EXPECT_EQ(me.sum, 13);
   EXPECT_TRUE(t->play.ResponseSent);
@@ -172,7 +172,7 @@ TEST_F(Panel, TheRightButtonPassesFromTheTableAndFromATileOutsideTheRow) {
     Discard(1, 0x45);
     TurnNotice(0, 0x09, 15);
     if (fromTile) {
-      Click(t->play.WallFront, MouseButton::Right);
+      Click(t->hand.WallFront, MouseButton::Right);
       EXPECT_EQ(t->play.ActionState, 0) << fromTile;
     } else {
       t->OnMouseDown(0, 700, 300, MouseButton::Right);  // the bare table

@@ -72,7 +72,7 @@ TEST_F(Robot, ThrowsTheTileThatHelpsLeastAndClosesTheRow) {
   EXPECT_EQ(Tile(south).rect, (table::Rect{table::Round((g.tableW - 36) / 2.0),
                                            table::Round((g.tableH - 50) / 2.0), 36, 50}));
   EXPECT_EQ(Sprite(south), 1);  // lying South wind
-  EXPECT_EQ(t->play.CurrentDiscardImage, south);
+  EXPECT_EQ(t->hand.CurrentDiscardImage, south);
   EXPECT_FALSE(t->play.MayDiscard);
 }
 
@@ -97,7 +97,7 @@ TEST_F(Robot, WinsWhenHuIsOffered) {
 
 TEST_F(Robot, AWinOnADiscardPutsTheDiscardAtTheEndOfTheRow) {
   Deal(kLoneSouth, 0x83);
-  const int image = t->play.CurrentDiscardImage;
+  const int image = t->hand.CurrentDiscardImage;
   const auto last = Tile(ImageOfSlot(0, 16)).rect;
   TimedOut(0x81);
   EXPECT_EQ(Claims(), (std::vector<Claim>{{128, 0, 0, 0}}));

@@ -23,10 +23,10 @@ TEST_F(Announced, APengLaysTheTileFromTheDiscarderFaceDown) {
   for (const auto& c : cases) {
     Dealt(kPlain);
     Discard(c.discarder, 0x83);
-    const int discard = t->play.CurrentDiscardImage;
+    const int discard = t->hand.CurrentDiscardImage;
     const int h0 = ImageOfSlot(c.claimer, 4), h1 = ImageOfSlot(c.claimer, 5);
     const int sum = Player(c.claimer).sum;
-    const int seenBefore = t->play.SeenCounts[3][3];
+    const int seenBefore = t->hand.SeenCounts[3][3];
     Claim(c.claimer, 8, 0x83, 0x83, 0x83);
 
     const int images[3] = {h0, h1, discard};
@@ -41,7 +41,7 @@ TEST_F(Announced, APengLaysTheTileFromTheDiscarderFaceDown) {
     EXPECT_EQ(Player(c.claimer).handStart, 7);
     EXPECT_EQ(Player(c.claimer).meldEnd, 7);
     EXPECT_EQ(Player(c.claimer).sum, sum - 2);
-    EXPECT_EQ(t->play.SeenCounts[3][3], seenBefore + 2);
+    EXPECT_EQ(t->hand.SeenCounts[3][3], seenBefore + 2);
     // The bubble and word by the claimer, with its voice.
     const auto& bubble = Elem("Speak(" + std::to_string(c.claimer - 1) + ")");
     EXPECT_TRUE(bubble.visible);
@@ -67,7 +67,7 @@ TEST_F(Announced, TheLocalChiMovesTheRowBehindTheMeld) {
   ASSERT_EQ(Me().tiles[5].code, 0x42);
   ASSERT_EQ(Me().tiles[6].code, 0x43);
   Discard(1, 0x44);
-  const int discard = t->play.CurrentDiscardImage;
+  const int discard = t->hand.CurrentDiscardImage;
   const int i42 = ImageOfSlot(0, 5), i43 = ImageOfSlot(0, 6);
   TurnNotice(0, 0x05, 15);
   Button(0);
@@ -93,7 +93,7 @@ TEST_F(Announced, TheRightPlayersConcealedGangShowsSlantedBacksAndItsFourthTile)
   const auto& p = Player(3);
   const int last = ImageOfSlot(3, p.handStart + p.sum - 1);
   const int row[3] = {ImageOfSlot(3, 4), ImageOfSlot(3, 5), ImageOfSlot(3, 6)};
-  const int wallBack = t->play.WallBack;
+  const int wallBack = t->hand.WallBack;
   Claim(3, 32, 0x27, 0x27, 0x27);
 
   // Slots 4, 5, 6 of the row fill the triple from its end.
@@ -133,7 +133,8 @@ TEST_F(Announced, ClaimsCountTheTilesTheyShow) {
   };
   Dealt(kPlain);
   for (const auto& c : cases) {
-    auto& count = t->play.SeenCounts.at(static_cast<std::size_t>(c.suit)).at(static_cast<std::size_t>(c.rank));
+    auto& count = t->hand.SeenCounts.at(static_cast<std::size_t>(c.suit))
+                      .at(static_cast<std::size_t>(c.rank));
     count = static_cast<std::int16_t>(c.before);
     Claim(2, c.sub, c.t1, c.t2, c.t3);
     EXPECT_EQ(count, c.after) << c.sub << " " << c.rank;
@@ -144,14 +145,14 @@ TEST_F(Announced, OnlyTheFirstHuColoursTheRecords) {
   Dealt(kPlain);
   const auto& ids = t->results.score.ID;
   Claim(2, 128, 0, 0, 0x21);
-  EXPECT_EQ(t->play.WinnerSeat, 2);
+  EXPECT_EQ(t->hand.WinnerSeat, 2);
   EXPECT_EQ(t->scene[ids[2]].foreColor, kBoardBlue);
   EXPECT_EQ(t->scene[ids[0]].foreColor, kBoardMagenta);
   EXPECT_EQ(t->scene[ids[3]].foreColor, kBoardRed);
   EXPECT_EQ(Elem("Words").picture, 190);
   EXPECT_TRUE(Voiced(2, "09.wav"));
   Claim(3, 128, 0, 0, 0x21);
-  EXPECT_EQ(t->play.WinnerSeat, 2);
+  EXPECT_EQ(t->hand.WinnerSeat, 2);
   EXPECT_EQ(t->scene[ids[2]].foreColor, kBoardBlue);
   EXPECT_EQ(t->scene[ids[3]].foreColor, kBoardRed);
 }
@@ -159,7 +160,7 @@ TEST_F(Announced, OnlyTheFirstHuColoursTheRecords) {
 TEST_F(Announced, ALocalWinOnADiscardSetsTheTileBesideTheRow) {
   Dealt(kPlain);
   Discard(1, 0x24);
-  const int discard = t->play.CurrentDiscardImage;
+  const int discard = t->hand.CurrentDiscardImage;
   const auto lastX = Tile(ImageOfSlot(0, 16)).rect.x;
   Claim(0, 128, 0, 0, 0x24);
   EXPECT_EQ(Tile(discard).rect, (table::Rect{lastX + 72, 564, 48, 78}));
@@ -177,12 +178,12 @@ TEST_F(Announced, SingleTileGangsGoOnTheGreenStackThePengOrTheSecondColumn) {
   EXPECT_EQ(Tile(g0).rect, (table::Rect{163, 192, 45, 35}));
   EXPECT_EQ(Tile(g1).rect, (table::Rect{163, 175, 45, 35}));
   EXPECT_EQ(Sprite(g1), Face(1, 0x16));
-  EXPECT_EQ(t->play.GreenStacks[1][1], g1);
+  EXPECT_EQ(t->hand.GreenStacks[1][1], g1);
   EXPECT_EQ(Player(1).greenGangs, 2);
   EXPECT_EQ(Player(1).sum, 12);  // the dealer's fourteen less two
   EXPECT_EQ(Elem("Words").picture, 187);
-  EXPECT_EQ(t->play.CurrentDiscardImage, g1);
-  EXPECT_FALSE(t->play.DrawFromHead);
+  EXPECT_EQ(t->hand.CurrentDiscardImage, g1);
+  EXPECT_FALSE(t->hand.DrawFromHead);
 
   // The opposite player's fourth tile goes on the middle of its peng.
   Discard(1, 0x81);
@@ -198,7 +199,7 @@ TEST_F(Announced, SingleTileGangsGoOnTheGreenStackThePengOrTheSecondColumn) {
   Claim(3, 64, 0x17, 0x17, 0x17);
   EXPECT_EQ(Tile(wild).rect, (table::Rect{927, 542, 45, 35}));
   EXPECT_TRUE(Tile(wild).visible);
-  EXPECT_EQ(t->play.GreenStacks[4][3], wild);
+  EXPECT_EQ(t->hand.GreenStacks[4][3], wild);
   EXPECT_EQ(Player(3).wildGangs, 1);
 }
 
@@ -211,7 +212,7 @@ TEST_F(Announced, AGreenTheServerLaysOutForUsLeavesTheRow) {
   Claim(0, 64, 0x16, 0x16, 0x16);
   EXPECT_EQ(Me().sum, 13);
   EXPECT_EQ(Me().greenGangs, 1);
-  EXPECT_EQ(t->play.GreenStacks[0][0], green);
+  EXPECT_EQ(t->hand.GreenStacks[0][0], green);
   for (int code : Row()) EXPECT_NE(code, 0x16);
   EXPECT_EQ(Sprite(green), Face(0, 0x16));
   EXPECT_FALSE(Elem("Time_Img").visible);

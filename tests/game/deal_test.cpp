@@ -22,14 +22,14 @@ TEST_F(Deal, TheWallBreaksWhereTheDiceCountAndTheDealerTakesFromThere) {
   for (const auto& c : cases) {
     t->ResetForNextHand();
     HandStart(c.dealer, c.dice);
-    EXPECT_EQ(t->play.WallFront, c.front);
-    EXPECT_EQ(t->play.WallBack, c.back);
+    EXPECT_EQ(t->hand.WallFront, c.front);
+    EXPECT_EQ(t->hand.WallBack, c.back);
     for (int v = 0; v < 4; ++v) EXPECT_EQ(Player(v).isDealer, v == c.dealer ? -1 : 0);
 
     Batch(c.dealer, std::vector<std::uint8_t>(kMine.begin(), kMine.begin() + 12));
     EXPECT_EQ(ImageOfSlot(c.dealer, 4), c.front);
     EXPECT_EQ(ImageOfSlot(c.dealer, 15), (c.front + 11) % 136);
-    EXPECT_EQ(t->play.WallFront, (c.front + 12) % 136);
+    EXPECT_EQ(t->hand.WallFront, (c.front + 12) % 136);
     const auto r = t->view.HandTileRect(c.dealer, 4);
     EXPECT_EQ(Tile(c.front).rect, r);
     EXPECT_TRUE(Tile(c.front).visible);
@@ -41,7 +41,7 @@ TEST_F(Deal, TheWallBreaksWhereTheDiceCountAndTheDealerTakesFromThere) {
 
 TEST_F(Deal, DiceDoublingShowsTheLastTwoDice) {
   HandStart(0, {1, 1, 2, 5}, true);
-  EXPECT_EQ(t->play.DiceMultiple, 7);
+  EXPECT_EQ(t->hand.DiceMultiple, 7);
   EXPECT_EQ(Elem("lblDifen").caption, "7");
   for (const char* e : {"lblDifen", "imgBeishu", "imgsezi(0)", "imgsezi(1)", "ZhiNan", "Host", "Zhuang"})
     EXPECT_TRUE(Elem(e).visible) << e;
@@ -127,7 +127,7 @@ TEST_F(Deal, TheDealersHandTurnsOverAtTheFourteenthNotTheThirteenth) {
   sorted.insert(sorted.begin() + 2, 0x85);
   EXPECT_EQ(Row(), sorted);
   // 53 tiles dealt from image 110 on.
-  EXPECT_EQ(t->play.WallFront, 27);
+  EXPECT_EQ(t->hand.WallFront, 27);
 }
 
 class AfterTheDeal : public GameTest {
@@ -144,10 +144,10 @@ class AfterTheDeal : public GameTest {
 };
 
 TEST_F(AfterTheDeal, TheWildTileIsKeptAndDrawsStandApart) {
-  EXPECT_EQ(t->play.WildTile, 0x25);
-  EXPECT_EQ(t->play.WildIndicator, 0x24);
+  EXPECT_EQ(t->hand.WildTile, 0x25);
+  EXPECT_EQ(t->hand.WildIndicator, 0x24);
   Discard(1, 0x83);  // 3 dots, from the dealer
-  const int front = t->play.WallFront;
+  const int front = t->hand.WallFront;
   Single(0, 0x42);
   EXPECT_EQ(ImageOfSlot(0, 17), front);
   EXPECT_EQ(Tile(front).rect, (table::Rect{19 + 48 * 17 + 24, 564, 48, 78}));
@@ -157,13 +157,13 @@ TEST_F(AfterTheDeal, TheWildTileIsKeptAndDrawsStandApart) {
 
 TEST_F(AfterTheDeal, AReplacementAfterAGangComesFromTheBackAndFilesNothing) {
   Discard(1, 0x83);
-  const int waiting = t->play.CurrentDiscardImage;
+  const int waiting = t->hand.CurrentDiscardImage;
   const auto middle = Tile(waiting).rect;
   EXPECT_EQ(middle, Middle(48, 35));
   // What the gang announcement leaves behind: the next draw is a replacement.
-  t->play.DrawFromHead = false;
+  t->hand.DrawFromHead = false;
   t->play.SkipDiscardFiling = true;
-  const int back = t->play.WallBack;
+  const int back = t->hand.WallBack;
   const double held = t.fake.scheduler.held;
   Single(0, 0x42);
   EXPECT_DOUBLE_EQ(t.fake.scheduler.held, held);  // no filing, no wait
@@ -175,14 +175,14 @@ TEST_F(AfterTheDeal, AReplacementAfterAGangComesFromTheBackAndFilesNothing) {
     r.push_back(0x42);
     return r;
   }());
-  EXPECT_TRUE(t->play.DrawFromHead);
+  EXPECT_TRUE(t->hand.DrawFromHead);
   EXPECT_FALSE(t->play.SkipDiscardFiling);
   // Replacements walk backwards stack by stack, the upper tile first.
-  EXPECT_EQ(t->play.WallBack, back % 2 ? (back + 133) % 136 : back + 1);
+  EXPECT_EQ(t->hand.WallBack, back % 2 ? (back + 133) % 136 : back + 1);
 
   // Another player's replacement stands 10 apart even with no wild tile rule needed.
-  t->play.DrawFromHead = false;
-  const int next = t->play.WallBack;
+  t->hand.DrawFromHead = false;
+  const int next = t->hand.WallBack;
   Single(2);
   EXPECT_EQ(ImageOfSlot(2, 4 + Player(2).sum - 1), next);
   EXPECT_EQ(Tile(next).rect.x, t->view.HandTileRect(2, 4 + Player(2).sum - 1).x - 10);
@@ -191,7 +191,7 @@ TEST_F(AfterTheDeal, AReplacementAfterAGangComesFromTheBackAndFilesNothing) {
 TEST_F(AfterTheDeal, ADiscardIsFiledByTheNextDrawAndTheLocalOneOnlyByTheRightHandPlayer) {
   // The left player's discard: any draw files it, after a 0.4 s wait.
   Discard(1, 0x83);
-  const int left = t->play.CurrentDiscardImage;
+  const int left = t->hand.CurrentDiscardImage;
   double held = t.fake.scheduler.held;
   Single(0, 0x42);
   EXPECT_DOUBLE_EQ(t.fake.scheduler.held - held, 0.4);
@@ -219,15 +219,15 @@ TEST_F(AfterTheDeal, ADiscardIsFiledByTheNextDrawAndTheLocalOneOnlyByTheRightHan
 
   // A discard of no tile leaves nothing to file.
   Discard(3, 0);
-  EXPECT_EQ(t->play.CurrentDiscard, 0);
+  EXPECT_EQ(t->hand.CurrentDiscard, 0);
   held = t.fake.scheduler.held;
   Single(2);
   EXPECT_DOUBLE_EQ(t.fake.scheduler.held, held);
 }
 
 TEST_F(AfterTheDeal, ADealBatchForAFullHandStopsWithoutTouchingTheRest) {
-  const int front = t->play.WallFront;
-  t->play.DrawFromHead = false;
+  const int front = t->hand.WallFront;
+  t->hand.DrawFromHead = false;
   std::vector<std::string> reasons;
   t->diagnostics.sink = [&](const std::string& why) { reasons.push_back(why); };
   Batch(2, {});  // runs past the last slot after four tiles
@@ -236,8 +236,8 @@ TEST_F(AfterTheDeal, ADealBatchForAFullHandStopsWithoutTouchingTheRest) {
   ASSERT_EQ(reasons.size(), 1u);
   EXPECT_EQ(reasons[0].rfind("taking tiles: ", 0), 0u) << reasons[0];
   EXPECT_EQ(Player(2).sum, 25);  // counted before the slots ran out
-  EXPECT_EQ(t->play.WallFront, (front + 4) % 136);
-  EXPECT_FALSE(t->play.DrawFromHead);
+  EXPECT_EQ(t->hand.WallFront, (front + 4) % 136);
+  EXPECT_FALSE(t->hand.DrawFromHead);
 }
 
 }  // namespace

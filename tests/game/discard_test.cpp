@@ -61,11 +61,11 @@ TEST_F(Discards, ClickingTheDrawnTileThrowsItAndLeavesTheRowSorted) {
   EXPECT_FALSE(Elem("Time_Img").visible);
   EXPECT_FALSE(Elem("Operation(4)").visible);
   EXPECT_EQ(Elem("Operation(4)").picture, 141 + 12);
-  EXPECT_EQ(t->play.LastDiscarder, 0);
-  EXPECT_EQ(t->play.CurrentDiscardImage, drawn);
-  EXPECT_EQ(t->play.CurrentDiscard, 0x83);  // set only by the server's echo
+  EXPECT_EQ(t->hand.LastDiscarder, 0);
+  EXPECT_EQ(t->hand.CurrentDiscardImage, drawn);
+  EXPECT_EQ(t->hand.CurrentDiscard, 0x83);  // set only by the server's echo
   Discard(0, 0x42);
-  EXPECT_EQ(t->play.CurrentDiscard, 0x42);
+  EXPECT_EQ(t->hand.CurrentDiscard, 0x42);
   EXPECT_EQ(Tile(drawn).rect, Middle(36, 50));
 }
 
@@ -122,7 +122,7 @@ TEST_F(Discards, ClicksThatDiscardNothing) {
   // A tile that is not in the hand.
   t->play.MayDiscard = true;
   t->play.ActionState = 0;
-  Click(t->play.CurrentDiscardImage);
+  Click(t->hand.CurrentDiscardImage);
   t.Ticks(10);
   EXPECT_EQ(t.fake.socket.Frames().size(), 2u);
 }
@@ -152,18 +152,18 @@ TEST_F(Discards, ADiscardIsVoicedShownInTheMiddleAndCounted) {
   EXPECT_EQ(played.at(played.size() - 2), "dapai.wav");
   EXPECT_NE(std::find(played.begin(), played.end(), "v00311385.wav"), played.end());
   EXPECT_EQ(Player(1).sum, before - 1);
-  EXPECT_EQ(t->play.CurrentDiscardImage, image);
+  EXPECT_EQ(t->hand.CurrentDiscardImage, image);
   EXPECT_EQ(Tile(image).rect, Middle(48, 35));
   EXPECT_EQ(Sprite(image), 36 + 0);  // East wind seen from the left
-  EXPECT_EQ(t->play.LastDiscarder, 1);
+  EXPECT_EQ(t->hand.LastDiscarder, 1);
   // Seen: the 7 dots and the 5 characters, never the honour; the local 2 characters too.
-  EXPECT_EQ(t->play.SeenCounts[3][7], 1);
-  EXPECT_EQ(t->play.SeenCounts[2][5], 1);
-  EXPECT_EQ(t->play.SeenCounts[2][2], 1);
-  EXPECT_EQ(t->play.SeenCounts[0][1], 0);
-  EXPECT_EQ(t->play.SeenCounts[3][3], 1);  // from the setup
+  EXPECT_EQ(t->hand.SeenCounts[3][7], 1);
+  EXPECT_EQ(t->hand.SeenCounts[2][5], 1);
+  EXPECT_EQ(t->hand.SeenCounts[2][2], 1);
+  EXPECT_EQ(t->hand.SeenCounts[0][1], 0);
+  EXPECT_EQ(t->hand.SeenCounts[3][3], 1);  // from the setup
   HandStart(1, {1, 1, 1, 1});
-  EXPECT_EQ(t->play.SeenCounts[3][7], 0);
+  EXPECT_EQ(t->hand.SeenCounts[3][7], 0);
 }
 
 TEST_F(Discards, FollowingTheDealerShowsTheSeatsBubble) {
@@ -180,7 +180,7 @@ TEST_F(Discards, FollowingTheDealerShowsTheSeatsBubble) {
   EXPECT_EQ(Elem("tsSpeak(1)").rect.x, table::Round(tou.x + 0.8 * tou.w));
   EXPECT_EQ(Elem("tsSpeak(1)").rect.y, table::Round(tou.y + 0.8 * tou.h));
   EXPECT_FALSE(Elem("Speak(1)").visible);
-  EXPECT_EQ(t->play.CurrentDiscard, 0);
+  EXPECT_EQ(t->hand.CurrentDiscard, 0);
   Seconds(2.5);
   EXPECT_FALSE(Elem("tsSpeak(1)").visible);
   Discard(3, 0x29, 3);
@@ -198,8 +198,8 @@ TEST_F(Discards, PointingAtATileRaisesItAndLowersTheOneBefore) {
   EXPECT_EQ(Tile(a).rect.y, 564);
   EXPECT_EQ(Tile(b).rect.y, 554);
   // A tile outside the hand gets the default pointer and is not moved.
-  const int middle = t->play.CurrentDiscardImage;
-  t->play.CurrentDiscardImage = -1;
+  const int middle = t->hand.CurrentDiscardImage;
+  t->hand.CurrentDiscardImage = -1;
   t->scene[t->view.TileImage(middle)].cursor = table::Cursor::Hand;
   t->play.OnTileHover(middle);
   EXPECT_EQ(Tile(middle).cursor, table::Cursor::Default);

@@ -210,15 +210,15 @@ TEST_F(PlayedForUs, TheLocalHandEndsAsTheServerHoldsIt) {
     }
     if (clicked_ >= 0) {
       EXPECT_TRUE(t->play.IsInHand(clicked_));
-      EXPECT_NE(t->play.CurrentDiscardImage, clicked_);
+      EXPECT_NE(t->hand.CurrentDiscardImage, clicked_);
     }
     for (std::size_t k = 0; k < c.meld.size(); ++k) {
       EXPECT_EQ(Me().tiles.at(1 + k).code & 0xFF, c.meld[k]) << "meld " << k;
       EXPECT_EQ(Me().tiles.at(1 + k).state, c.meldState) << "meld " << k;
     }
     if (c.thrown != 0) {
-      const int image = t->play.CurrentDiscardImage;
-      EXPECT_EQ(t->play.CurrentDiscard, c.thrown);
+      const int image = t->hand.CurrentDiscardImage;
+      EXPECT_EQ(t->hand.CurrentDiscard, c.thrown);
       EXPECT_FALSE(t->play.IsInHand(image));
       EXPECT_EQ(Tile(image).rect, Middle(36, 50));
       EXPECT_EQ(Sprite(image), Face(0, c.thrown));

@@ -95,7 +95,7 @@ TEST_F(Reveal, ASelfDrawnWinnerKeepsItsFourteenthTileApartFaceUp) {
 TEST_F(Reveal, TheWallPeekTurnsOverOnlyAfterAWin) {
   for (bool won : {true, false}) {
     Dealt(kPlain);
-    const int back = t->play.WallBack;
+    const int back = t->hand.WallBack;
     ASSERT_EQ(back % 2, 0);  // the upper tile of its stack: the next one lies under it
     if (won) Claim(2, 128, 0, 0, 0x25);
     RevealHand(0, {}, {0x11, 0x22, 0, 0, 0});

@@ -91,7 +91,7 @@ class ServerReplay : public GameTest {
     if (v == 0 && sub != 128) ++localClaims_;
     if (sub == 16 || sub == 32) {
       // The fourth tile lies on the middle of the new triple.
-      int image = t->play.CurrentDiscardImage;
+      int image = t->hand.CurrentDiscardImage;
       if (sub == 32) image = p.tiles.at(static_cast<std::size_t>(p.handStart + p.sum - 1)).image;
       auto r = MeldPlace(v, mid);
       if (v == 0) r = {r.x + 1, p.handY + 11, 43, 60};

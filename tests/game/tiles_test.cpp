@@ -74,12 +74,12 @@ TEST_F(SortHandTest, AllButTheLastLeavesTheDrawnTileAlone) {
 TEST_F(SortHandTest, WithAWildTileASlotWhoseCodeStaysKeepsItsPicture) {
   Hold({0x81, 0x45, 0x42});
   t->view.SetTileSprite(40, 7);
-  t->play.WildTile = 0x25;
+  t->hand.WildTile = 0x25;
   t->play.SortHand(0, 3);
   EXPECT_EQ(Row(), (std::vector<int>{0x81, 0x42, 0x45}));
   EXPECT_EQ(Sprite(40), 7);  // 0x81 did not move
   EXPECT_EQ(Sprite(41), HandFace(0x42));
-  t->play.WildTile = -1;
+  t->hand.WildTile = -1;
   t->play.SortHand(0, 3);
   EXPECT_EQ(Sprite(40), HandFace(0x81));
 }

@@ -121,7 +121,7 @@ TEST_F(Turn, AHiddenClientGetsOneSecondAndThenPlaysTheDrawnTile) {
   EXPECT_EQ(discards[0][wire::off::kValues + 7], 0x42);
   ASSERT_EQ(Sent(7).size(), 1u);  // the pass that declines the notice goes first
   EXPECT_EQ(Me().sum, 13);
-  EXPECT_EQ(t->play.CurrentDiscardImage, drawn);
+  EXPECT_EQ(t->hand.CurrentDiscardImage, drawn);
   EXPECT_FALSE(Elem("Time_Img").visible);
   // A click while the turn is played automatically does nothing.
   t->play.MayDiscard = true;

@@ -49,12 +49,12 @@ TEST_F(Waits, ALeaveOrderDuringTheDealsHoldWaitsForItThenTheDealStops) {
 TEST_F(Waits, TheProgramEndingDuringTheDiceRollUnwindsTheHandStart) {
   auto& sched = t.fake.scheduler;
   sched.At(sched.now + 0.3, [&] { t->OnClose(); });
-  const int wallFront = t->play.WallFront;
+  const int wallFront = t->hand.WallFront;
   HandStart(2, {3, 4, 2, 5});
 
   EXPECT_TRUE(t->Ended());
   // The wall break after the dice never happened.
-  EXPECT_EQ(t->play.WallFront, wallFront);
+  EXPECT_EQ(t->hand.WallFront, wallFront);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ class ResultsTest : public ProtocolTest {
 
   // A whole hand: results from the hand scores, then the settlement frames.
   void Hand(int winner, const std::array<SettleSpec, 4>& byView) {
-    t->play.WinnerSeat = winner;
+    t->hand.WinnerSeat = winner;
     HandResults({byView[0].handScore, byView[1].handScore, byView[2].handScore, byView[3].handScore});
     Settlements(byView);
   }

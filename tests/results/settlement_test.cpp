@@ -237,7 +237,7 @@ TEST_F(Settlement, UntrustedFramesNeverReadOutside) {
   Feed(FrameOf(9).Seat(0).Value(1, 0).LE(16, 8, 0x8000000000000000ull));
   SettleSpec wild{.items = {{10, 0x30}, {3, 255}, {4, 255}, {17, 255}, {18, 255}, {13, 200}},
                   .handScore = std::numeric_limits<std::int64_t>::min()};
-  t->play.WinnerSeat = 7;  // out of range: treated as nobody
+  t->hand.WinnerSeat = 7;  // out of range: treated as nobody
   // Codes of several seats (3, 15) are refused; the four others make the settlement.
   for (int seat : {0, 3, 15, 8, 1, 2}) Feed(SettlementFrame(seat, wild));
   EXPECT_FALSE(t->Ended());

@@ -40,7 +40,7 @@ TEST_F(WatchedPlayTest, ADiscardShowsEnlargedForASecondThenLiesInItsArea) {
   EXPECT_EQ(RectOf(image), (table::Rect{758, 438, 48, 35}));
   EXPECT_EQ(Sprite(image), 108 + 27 + 2);  // 3 dots from the right
   EXPECT_EQ(Player(3).sum, 12);
-  EXPECT_EQ(t->play.LastDiscarder, 3);
+  EXPECT_EQ(t->hand.LastDiscarder, 3);
   EXPECT_EQ(Count("dapai.wav"), 1);
   // The turned-up indicator stays on top.
   const auto& sc = t->scene;
@@ -56,15 +56,15 @@ TEST_F(WatchedPlayTest, ADiscardOfAnUnknownCodeStillLeavesTheHand) {
     const int image = LastRowImage(3), before = Player(3).sum;
     Discard(kRight, code);
     EXPECT_EQ(Player(3).sum, before - 1);
-    EXPECT_EQ(t->play.CurrentDiscardImage, image);
+    EXPECT_EQ(t->hand.CurrentDiscardImage, image);
     EXPECT_EQ(Sprite(image), 108 + 8);  // lying back, as the entry's unknown discards
     EXPECT_EQ(RectOf(image).w, 48);     // in the right seat's discard size
-    EXPECT_EQ(t->play.LastDiscarder, 3);
+    EXPECT_EQ(t->hand.LastDiscarder, 3);
   }
   const int sum = Player(3).sum;
   Discard(kRight, 0);
   EXPECT_EQ(Player(3).sum, sum);
-  EXPECT_EQ(t->play.CurrentDiscard, 0);
+  EXPECT_EQ(t->hand.CurrentDiscard, 0);
 }
 
 TEST_F(WatchedPlayTest, TheWatchedPlayersDiscardLeavesItsCodesTheHand) {
@@ -78,7 +78,7 @@ TEST_F(WatchedPlayTest, TheWatchedPlayersDiscardLeavesItsCodesTheHand) {
 }
 
 TEST_F(WatchedPlayTest, ADrawStandsInTheRowAndAReplacementOfTheRightSeatOneStepLower) {
-  const int front = t->play.WallFront;
+  const int front = t->hand.WallFront;
   Single(kRight);
   const int slot = Player(3).handStart + 13;
   EXPECT_EQ(SlotImage(3, slot), front);
@@ -86,7 +86,7 @@ TEST_F(WatchedPlayTest, ADrawStandsInTheRowAndAReplacementOfTheRightSeatOneStepL
   EXPECT_EQ(Sprite(front), 115);
   Discard(kRight, 0x83);
 
-  const int back = t->play.WallBack;
+  const int back = t->hand.WallBack;
   Claim(kLeft, 32, 0x11, 0x11, 0x11);  // a concealed gang: the next draw is from the back
   Single(kRight);
   EXPECT_EQ(SlotImage(3, slot), back);
@@ -127,14 +127,14 @@ TEST_F(WatchedPlayTest, ConcealedGangsShowFacesForTheWatchedPlayerAndBacksForOth
     EXPECT_EQ(Sprite(SlotImage(0, n)), 27) << n;  // 1 dot, lying face up
     EXPECT_EQ(RectOf(SlotImage(0, n)), (table::Rect{19 + 43 * n, 564, 45, 56})) << n;
   }
-  EXPECT_EQ(Sprite(t->play.CurrentDiscardImage), 27);
-  EXPECT_EQ(RectOf(t->play.CurrentDiscardImage), (table::Rect{19 + 43 * 2, 564 - 18, 45, 56}));
+  EXPECT_EQ(Sprite(t->hand.CurrentDiscardImage), 27);
+  EXPECT_EQ(RectOf(t->hand.CurrentDiscardImage), (table::Rect{19 + 43 * 2, 564 - 18, 45, 56}));
 
   Claim(kLeft, 32, 0x11, 0x11, 0x11);
   for (int n = 2; n <= 4; ++n) EXPECT_EQ(Sprite(SlotImage(1, n)), 44) << n;
-  EXPECT_EQ(Sprite(t->play.CurrentDiscardImage), 44);
+  EXPECT_EQ(Sprite(t->hand.CurrentDiscardImage), 44);
   EXPECT_EQ(Player(1).sum, 9);
-  EXPECT_FALSE(t->play.DrawFromHead);
+  EXPECT_FALSE(t->hand.DrawFromHead);
 }
 
 TEST_F(WatchedPlayTest, AWildTileGangOfTheRightSeatGoesToItsSecondColumn) {
@@ -144,7 +144,7 @@ TEST_F(WatchedPlayTest, AWildTileGangOfTheRightSeatGoesToItsSecondColumn) {
   EXPECT_DOUBLE_EQ(Held() - held, 2.0);
   EXPECT_EQ(RectOf(image), (table::Rect{942 - 15, 560 - 35 + 17, 45, 35}));
   EXPECT_EQ(Sprite(image), 108 + 9 + 8);
-  EXPECT_EQ(t->play.GreenStacks[4][3], image);
+  EXPECT_EQ(t->hand.GreenStacks[4][3], image);
   EXPECT_EQ(Player(3).wildGangs, 1);
   EXPECT_EQ(Elem("Words").picture, 188);
   EXPECT_TRUE(Played().back().ends_with("05.wav")) << Played().back();
@@ -158,7 +158,7 @@ TEST_F(WatchedPlayTest, AWildTileGangOfTheRightSeatGoesToItsSecondColumn) {
 TEST_F(WatchedPlayTest, OnlyTheFirstWinColoursTheNames) {
   Claim(kOpposite, 128, 0, 0, 0);
   Claim(kRight, 128, 0, 0, 0);
-  EXPECT_EQ(t->play.WinnerSeat, 2);
+  EXPECT_EQ(t->hand.WinnerSeat, 2);
   const auto& ids = t->results.score.ID;
   auto expectColours = [&] {
     for (int v = 0; v < 4; ++v)
@@ -177,7 +177,7 @@ TEST_F(WatchedPlayTest, ANewHandTakesTheLastBoardDownAndDealsTheWatchedPlayerTwe
   t->results.ShowScoreBoard();  // the last hand's sheet
   Feed(FrameOf(4).Seat(kLeft).Values(1, 2, 3, 4));
   EXPECT_FALSE(t->scene.form(t->results.score.form).visible);
-  const int front = t->play.WallFront;
+  const int front = t->hand.WallFront;
   Tiles(kMine, {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x21, 0x22, 0x23});
   const auto& me = Player(0);
   EXPECT_EQ(me.sum, 12);
@@ -188,7 +188,7 @@ TEST_F(WatchedPlayTest, ANewHandTakesTheLastBoardDownAndDealsTheWatchedPlayerTwe
     EXPECT_EQ(RectOf(SlotImage(0, slot)), (table::Rect{19 + 48 * slot, 564, 48, 78}));
   }
   EXPECT_EQ(CodeAt(me, me.handStart + 9), 0x21);
-  EXPECT_EQ(t->play.WallFront, (front + 12) % 136);
+  EXPECT_EQ(t->hand.WallFront, (front + 12) % 136);
   EXPECT_EQ(Count("qupai.wav"), 1);
 }
 
@@ -199,7 +199,7 @@ TEST_F(WatchedPlayTest, AfterAWinTheWatcherTurnsOverThePeekedWallTiles) {
   Feed(FrameOf(15).Seat(kMine).Bytes(16, std::vector<std::uint8_t>{0x15, 0, 0, 0, 0}));
   ASSERT_EQ(t->play.WallPeekCount, 1);
   const int back = t->play.WallPeek[0].image;
-  ASSERT_EQ(back, t->play.WallBack);
+  ASSERT_EQ(back, t->hand.WallBack);
   auto press = [&](int image) {
     const auto r = RectOf(image);
     ASSERT_EQ(t->scene.HitTest(r.x + r.w / 2, r.y + r.h - 3), t->view.TileImage(image));

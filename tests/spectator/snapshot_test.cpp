@@ -29,9 +29,9 @@ TEST_F(SpectatorTest, EntrySeatsTheTableAroundTheWatchedPlayer) {
   EXPECT_TRUE(Elem("Zhuang").visible);
   EXPECT_TRUE(Elem("Host").visible);
   EXPECT_EQ(st.custom[2].isDealer, kTrue);
-  EXPECT_EQ(t->play.WallFront, 14);
-  EXPECT_EQ(t->play.WallBack, 12);
-  EXPECT_EQ(t->play.WildTile, 0x25);
+  EXPECT_EQ(t->hand.WallFront, 14);
+  EXPECT_EQ(t->hand.WallBack, 12);
+  EXPECT_EQ(t->hand.WildTile, 0x25);
 
   // Send, chat and start are locked, disabled and lit.
   for (int k = 0; k < 3; ++k) {
@@ -56,7 +56,7 @@ class SnapshotTest : public SpectatorTest {
     SpectatorTest::SetUp();
     Header(4, 2, 2, 0x29, 0x28);  // the watched player deals; 9 bamboo is wild
     Players(4);
-    front = t->play.WallFront;
+    front = t->hand.WallFront;
   }
   int front = 0;
 };
@@ -99,7 +99,7 @@ TEST_F(SnapshotTest, GreenDragonsAndWildTilesAreSetAside) {
             0},
            80, 135);
   const auto& p = Player(1);
-  const auto& stacks = t->play.GreenStacks;
+  const auto& stacks = t->hand.GreenStacks;
   EXPECT_EQ(p.greenGangs, 2);
   EXPECT_EQ(p.wildGangs, 1);
   EXPECT_EQ(RectOf(stacks[0][1]), (table::Rect{163, 192, 45, 35}));
@@ -196,8 +196,8 @@ TEST_P(FinishedTable, EveryTileOnceAndTheWallWhereTheDrawsLeftIt) {
   Snapshot(4, {Concealed(13, 0x81), 0}, kFront, c.backCount);
 
   const int back = (b0 + c.finalBack + 136) % 136;
-  EXPECT_EQ(t->play.WallBack, back);
-  EXPECT_EQ(t->play.WallFront, (front + kFront) % 136);
+  EXPECT_EQ(t->hand.WallBack, back);
+  EXPECT_EQ(t->hand.WallFront, (front + kFront) % 136);
   EXPECT_TRUE(t->spectator.EnlargeDiscards);
   for (int k = 0; k < 4; ++k) EXPECT_FALSE(Elem("OK(" + std::to_string(k) + ")").visible) << k;
   // Every tile is shown once: 136 images, the wall exactly where the draws left it.
@@ -221,8 +221,8 @@ TEST_P(FinishedTable, EveryTileOnceAndTheWallWhereTheDrawsLeftIt) {
   EXPECT_TRUE(Elem("QM_Image").visible);
   EXPECT_EQ(Elem("QM_Image").picture, 201 + 144 + 9 + 8);
   // The left seat's discards lie face down in its area (right of its wall); it was the last.
-  EXPECT_EQ(t->play.LastDiscarder, 1);
-  EXPECT_EQ(Sprite(t->play.CurrentDiscardImage), 36 + 8);
+  EXPECT_EQ(t->hand.LastDiscarder, 1);
+  EXPECT_EQ(Sprite(t->hand.CurrentDiscardImage), 36 + 8);
   int filed = 0;
   for (int i = 0; i < 136; ++i)
     filed += Sprite(i) == 36 + 8 && RectOf(i).x >= 240 && RectOf(i).w == 48;

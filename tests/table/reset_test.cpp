@@ -21,10 +21,10 @@ void MidHand(TestClient& t) {
   v.PlaceHandTile(0, 5);
   v.FileDiscard(3, 110);
   v.FileDiscard(1, 50);
-  t->play.CurrentDiscardImage = 50;
-  t->play.WildTile = 0x25;
-  t->play.DrawFromHead = false;  // a gang waits for its replacement
-  t->play.WinnerSeat = 2;
+  t->hand.CurrentDiscardImage = 50;
+  t->hand.WildTile = 0x25;
+  t->hand.DrawFromHead = false;  // a gang waits for its replacement
+  t->hand.WinnerSeat = 2;
   t->st.custom[1].isDealer = -1;
   t->st.custom[1].result = 300;
   t->st.InHand = true;
@@ -65,10 +65,10 @@ TEST(TableReset, EveryTileHiddenWithoutPictureAndRecordsCleared) {
   }
   EXPECT_EQ((*t)->st.custom[1].discardX, 287);
   EXPECT_EQ((*t)->st.custom[3].handY, 560);
-  EXPECT_EQ((*t)->play.CurrentDiscardImage, -1);
-  EXPECT_EQ((*t)->play.WildTile, -1);
-  EXPECT_TRUE((*t)->play.DrawFromHead);
-  EXPECT_EQ((*t)->play.WinnerSeat, -1);
+  EXPECT_EQ((*t)->hand.CurrentDiscardImage, -1);
+  EXPECT_EQ((*t)->hand.WildTile, -1);
+  EXPECT_TRUE((*t)->hand.DrawFromHead);
+  EXPECT_EQ((*t)->hand.WinnerSeat, -1);
   EXPECT_FALSE((*t)->st.InHand);
   EXPECT_EQ((*t)->st.SeatNames[3], "");
   EXPECT_EQ(v.RightDiscardCount, 0);
