@@ -243,6 +243,10 @@ void Chat::AddWrapped(table::ElemId list, std::string_view s, int width) {
   c_.scene.MarkDirty();
 }
 
+void Chat::JoinHandCycle(HandCycle& cycle) {
+  cycle.On(HandCycle::Phase::ResetTable, [this] { HideHistory(); }, HandCycle::Failure::Skipped);
+}
+
 void Chat::ResetOnLeave() {
   ClearHistory();
   SetBoxText("");

@@ -10,6 +10,7 @@
 
 #include "link/link.h"
 #include "platform/failure.h"
+#include "platform/hand_cycle.h"
 #include "platform/ports.h"
 #include "state/state.h"
 #include "table/input.h"
@@ -96,6 +97,9 @@ class Chat {
   // Leaving the table: the history goes, and so do the box's text and a whisper being typed,
   // whose addressee's seat may hold somebody else at the next table.
   void ResetOnLeave();
+
+  // The table's reset hides the history window; a failure there stops no other step.
+  void JoinHandCycle(HandCycle& cycle);
 
   // ---- windows ----
   void ShowHistory();

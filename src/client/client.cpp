@@ -44,7 +44,7 @@ void Client::LinkSilent() {
   props.CloseDisplay();
   ports.window.Minimize();
   RestoreLobby();
-  ResetOnLeave();
+  handCycle.Leave();
 }
 
 // The watched socket is no longer connected.
@@ -408,7 +408,7 @@ void Client::ReplayRestart() {
       link.WatchLink.Clear();
       LeaveTable();
     }
-    ResetOnLeave();
+    handCycle.Leave();
     // What the end of the match put up is not part of the earlier table.
     scene.SetCaption(dialog.otherText, "");
     CloseForm(frmOtherExit);

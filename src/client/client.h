@@ -18,6 +18,7 @@
 #include "link/reconnection.h"
 #include "matchlog/recorder.h"
 #include "platform/failure.h"
+#include "platform/hand_cycle.h"
 #include "platform/lifecycle.h"
 #include "platform/ports.h"
 #include "platform/waits.h"
@@ -130,18 +131,6 @@ class Client : public Lifecycle {
 
   // Empties the table and every player record, closes the link and minimizes the window.
   void ResetClient();
-  // The table between hands: the view's reset steps with each subsystem's hand records.
-  void ClearTable();
-  void ResetTable();
-  void ResetHandState();
-  // The three steps in their order, then TableCleared; the Once form skips them when the
-  // table is already cleared for the coming hand.
-  void ResetForNextHand();
-  bool ResetForNextHandOnce();
-  // Leaving the table: TableCleared off, the client reset, then the hand state and table.
-  void ResetOnLeave();
-  // The wall shown stack by stack; the wall peeks of the last hand are gone.
-  void BuildWall();
   // Tells the server the player leaves (when connected) and stops the link's work.
   void LeaveTable() override;
   // Reaches the game server through the SOCKS5 proxy of the command line; the login goes
@@ -177,6 +166,8 @@ class Client : public Lifecycle {
   LaunchParams params;
   TableState st;
   HandState hand;
+  // The table between hands, on leaving and at the wall's building: each subsystem's steps.
+  HandCycle handCycle{st.TableCleared, diagnostics};
   table::Scene scene;
   Input input{scene};
   double TableScale = 1;
@@ -233,6 +224,7 @@ class Client : public Lifecycle {
   void WireLink();
   // Which handler takes which instruction, on the player side and on the spectator side.
   void WireRoutes();
+  void WireHandCycle();
   void LinkSilent();
   void LinkLost();
   void CreateDialogs();

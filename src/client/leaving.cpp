@@ -32,7 +32,7 @@ void Client::LobbyWndProc(int message) {
           LeaveTable();
         }
         ResetClient();
-        ResetTable();
+        handCycle.Run(HandCycle::Phase::ResetTable);
         ports.lobby.Post(LobbyTitle, 1024);
       }
       break;
@@ -182,14 +182,14 @@ void Client::ExitConfirm() {
     link.WatchLink.Clear();
     LeaveTable();
   }
-  ResetOnLeave();
+  handCycle.Leave();
   CloseForm(frmExit);
   BackToLobby();
 }
 
 void Client::GameOverOk() {
   Waits::Leaving leaving(waits);
-  ResetOnLeave();
+  handCycle.Leave();
   CloseForm(frmOtherExit);
   BackToLobby();
 }

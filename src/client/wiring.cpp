@@ -32,22 +32,25 @@ Client::Client(Ports p)
                  betweenHands.ContinueCountdown = seconds;
                }}),
       spectator({scene, view, st, hand, play, sound, results, p.window, waits,
-                 tableEntry.SpectatorSlots, diagnostics, [this] { ResetForNextHand(); }, [this] { video.OnHandStart(); }}),
+                 tableEntry.SpectatorSlots, diagnostics, [this] { handCycle.NextHand(); },
+                 [this] { video.OnHandStart(); }}),
       router({link, st, diagnostics, *this}),
       betweenHands({scene, view, st, p, TableScale, link, reconnection, props, results, video, play, waits,
-                    HoldDepartures, *this, diagnostics, [this] { ResetForNextHand(); },
-                    [this] { return ResetForNextHandOnce(); }, [this] { ResetTable(); },
-                    [this] { BuildWall(); }, [this](const std::string& text) { ShowGameOver(text); },
+                    HoldDepartures, *this, diagnostics, [this] { handCycle.NextHand(); },
+                    [this] { return handCycle.NextHandOnce(); },
+                    [this] { handCycle.Run(HandCycle::Phase::ResetTable); },
+                    [this] { handCycle.Run(HandCycle::Phase::BuildWall); },
+                    [this](const std::string& text) { ShowGameOver(text); },
                     [this] { scene.form(frmExit).visible = false; }}),
       tableEntry({scene, view, st, p, params, VideoEnabled, HoldDepartures, link, props, results, video,
-                  spectator, betweenHands, *this, diagnostics, [this] { ResetForNextHand(); }}),
+                  spectator, betweenHands, *this, diagnostics, [this] { handCycle.NextHand(); }}),
       windowShell({scene, view, input, st, p, params, play, chat, props, results, sound, betweenHands, *this,
                    diagnostics, frmExit, [this] { OpenExitDialog(); },
                    [this] {
-                     ResetOnLeave();
+                     handCycle.Leave();
                      BackToLobby();
                    },
-                   [this] { ResetForNextHandOnce(); }}) {
+                   [this] { handCycle.NextHandOnce(); }}) {
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };
   view.notifyLobby = [this](int message) { NotifyLobby(message); };
   sound.videoSwitch = [this](bool on) { video.VideoSwitch(on); };
@@ -58,6 +61,23 @@ Client::Client(Ports p)
   waits.behind = [this] { return Behind(); };
   WireLink();
   WireRoutes();
+  WireHandCycle();
+}
+
+// Who resets what between hands, in the order the steps run within each moment: the discard
+// is forgotten before the view clears its tiles; the view resets before the records of the
+// play, the results and the spectator; the chat's history goes after the view's reset; the
+// props' reset comes last before the table counts as cleared.
+void Client::WireHandCycle() {
+  using P = HandCycle::Phase;
+  handCycle.On(P::ClearTable, [this] { hand.ForgetDiscard(); });
+  view.JoinHandCycle(handCycle);
+  play.JoinHandCycle(handCycle);
+  chat.JoinHandCycle(handCycle);
+  results.JoinHandCycle(handCycle);
+  spectator.JoinHandCycle(handCycle);
+  props.JoinHandCycle(handCycle);
+  handCycle.On(P::Leave, [this] { ResetClient(); });
 }
 
 // What the link hears from the rest of the client, and the pump's tasks in their order.

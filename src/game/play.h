@@ -10,6 +10,7 @@
 #include "game/tiles.h"
 #include "link/link.h"
 #include "platform/failure.h"
+#include "platform/hand_cycle.h"
 #include "platform/keys.h"
 #include "platform/ports.h"
 #include "platform/pump_task.h"
@@ -162,7 +163,8 @@ class Play {
   // A click on a tile image after a won hand: a hidden gang tile or a peeked wall tile.
   void OnRevealClick(int image);
   // The table reset's part: no discard allowed, the hand's values back to their start,
-  // stacks, revealed hands and what we sent unanswered. The hand start's: gangs and peeks.
+  // stacks, revealed hands and what we sent unanswered. The wall's building: gangs and peeks.
+  void JoinHandCycle(HandCycle& cycle);
   void ResetHand();
   void ClearClaimRecords();
   void ClearPeeks();

@@ -17,6 +17,11 @@ void SetOpenSizes(table::TableView& view) {
 
 }  // namespace
 
+void Play::JoinHandCycle(HandCycle& cycle) {
+  cycle.On(HandCycle::Phase::ResetHandState, [this] { ResetHand(); });
+  cycle.On(HandCycle::Phase::BuildWall, [this] { ClearPeeks(); });
+}
+
 void Play::ResetHand() {
   MayDiscard = false;
   c_.hand.Reset();

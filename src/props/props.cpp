@@ -321,6 +321,10 @@ void Props::NewHand() {
   for (auto& s : SeatRewards) s = {};
 }
 
+void Props::JoinHandCycle(HandCycle& cycle) {
+  cycle.On(HandCycle::Phase::NextHand, [this] { TableReset(); });
+}
+
 void Props::TableReset() {
   NewHandDone = false;
   ScoreInfoReady = false;

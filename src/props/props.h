@@ -13,6 +13,7 @@
 #include "chat/chat.h"
 #include "link/link.h"
 #include "platform/failure.h"
+#include "platform/hand_cycle.h"
 #include "platform/ports.h"
 #include "platform/props.h"
 #include "platform/waits.h"
@@ -108,6 +109,8 @@ class Props {
   void NewHand();
   // The table's reset between hands: the settlement's wait ends and the bank shows again.
   void TableReset();
+  // TableReset, once the table is cleared for the next hand.
+  void JoinHandCycle(HandCycle& cycle);
   // InitExit and the display taken down; state 0.
   void Shutdown();
   // After a departure: seats 1..3 back to the plug-in, then its set-up file again.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/hand_cycle.h"
 #include "platform/ports.h"
 #include "props/props.h"
 #include "state/hand_state.h"
@@ -91,6 +92,7 @@ class Results {
   void WinColours(int winner);
   // The table reset between hands: frame counts, settlement marks and amounts back to 0.
   void ResetHand();
+  void JoinHandCycle(HandCycle& cycle);
 
   // ---- profiles, boards and records ----
   // Fills a profile from an instruction-20 frame.

@@ -69,6 +69,10 @@ std::vector<std::string>& Results::Lines(int list) {
 
 void Results::AddLine(int list, std::string line) { Lines(list).push_back(std::move(line)); }
 
+void Results::JoinHandCycle(HandCycle& cycle) {
+  cycle.On(HandCycle::Phase::ResetHandState, [this] { ResetHand(); });
+}
+
 void Results::ResetHand() {
   count9_ = count17_ = 0;
   countHand_ = c_.st.juNum;

@@ -23,6 +23,10 @@ enum Sub {
 
 }  // namespace
 
+void Spectator::JoinHandCycle(HandCycle& cycle) {
+  cycle.On(HandCycle::Phase::ResetHandState, [this] { ResetHand(); });
+}
+
 void Spectator::ResetHand() {
   SnapshotFrames = 0;
   IndicatorImage = -1;

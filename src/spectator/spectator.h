@@ -12,6 +12,7 @@
 
 #include "game/play.h"
 #include "platform/failure.h"
+#include "platform/hand_cycle.h"
 #include "platform/ports.h"
 #include "platform/waits.h"
 #include "results/results.h"
@@ -78,6 +79,7 @@ class Spectator {
 
   // The hand's records go with the table reset.
   void ResetHand();
+  void JoinHandCycle(HandCycle& cycle);
 
   // ---- header state (instruction 41) ----
   int DealerSeat = 0;

@@ -3,6 +3,14 @@
 
 namespace orvl::table {
 
+void TableView::JoinHandCycle(HandCycle& cycle) {
+  using P = HandCycle::Phase;
+  cycle.On(P::ClearTable, [this] { ClearTable(); });
+  cycle.On(P::ResetTable, [this] { ResetTable(); });
+  cycle.On(P::ResetHandState, [this] { ResetHandState(); });
+  cycle.On(P::BuildWall, [this] { BuildWall(); });
+}
+
 void TableView::ClearTable() {
   auto& sc = c_.scene;
   SetWallSizes();

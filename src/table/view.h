@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/hand_cycle.h"
 #include "platform/ports.h"
 #include "platform/pump_task.h"
 #include "platform/waits.h"
@@ -99,7 +100,9 @@ class TableView {
   std::array<int, kRightDiscards> RightDiscards{};
   int RightDiscardCount = 0;
 
-  // ---- reset between hands (the client adds every subsystem's records) ----
+  // ---- reset between hands (each subsystem adds its own records) ----
+  // Registers the four steps below for their moments of the hand cycle.
+  void JoinHandCycle(HandCycle& cycle);
   void ClearTable();
   void ResetTable();
   void ResetHandState();

@@ -181,7 +181,7 @@ TEST_F(Panel, TheRightButtonPassesFromTheTableAndFromATileOutsideTheRow) {
     }
     EXPECT_EQ(ClaimsSent(), (std::vector<std::array<int, 4>>{{1, 0, 0, 0}})) << fromTile;
     EXPECT_FALSE(Shown("Operation(4)")) << fromTile;
-    t->ResetForNextHand();
+    t->handCycle.NextHand();
     t.fake.socket.raw.clear();
   }
 }

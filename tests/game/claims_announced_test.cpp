@@ -48,7 +48,7 @@ TEST_F(Announced, APengLaysTheTileFromTheDiscarderFaceDown) {
     EXPECT_EQ(Elem("Words").picture, 184);
     EXPECT_EQ(Elem("Words").rect.x, table::Round(bubble.rect.x + 0.17 * bubble.rect.w));
     EXPECT_TRUE(Voiced(c.claimer, "02.wav"));
-    t->ResetForNextHand();
+    t->handCycle.NextHand();
   }
   // The left seat's bubble sits at (8, 280) and goes away after two seconds.
   Dealt(kPlain);

@@ -20,7 +20,7 @@ TEST_F(Deal, TheWallBreaksWhereTheDiceCountAndTheDealerTakesFromThere) {
     int front, back;
   } cases[] = {{0, {3, 4, 2, 5}, 96, 94}, {2, {6, 6, 6, 6}, 14, 12}, {3, {0, 9, 1, 1}, 76, 74}};  // untrusted dice count as 1
   for (const auto& c : cases) {
-    t->ResetForNextHand();
+    t->handCycle.NextHand();
     HandStart(c.dealer, c.dice);
     EXPECT_EQ(t->hand.WallFront, c.front);
     EXPECT_EQ(t->hand.WallBack, c.back);
@@ -48,7 +48,7 @@ TEST_F(Deal, DiceDoublingShowsTheLastTwoDice) {
   EXPECT_EQ(Elem("imgsezi(0)").picture, 601);
   EXPECT_EQ(Elem("imgsezi(1)").picture, 604);
 
-  t->ResetForNextHand();
+  t->handCycle.NextHand();
   HandStart(0, {1, 1, 2, 5}, false);
   for (const char* e : {"lblDifen", "imgBeishu", "imgsezi(0)", "imgsezi(1)", "lbfont(0)"})
     EXPECT_FALSE(Elem(e).visible) << e;

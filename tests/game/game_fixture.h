@@ -34,7 +34,7 @@ class GameTest : public ProtocolTest {
     ProtocolTest::SetUp();
     Login();
     Seated(1, {"L", "a", "b", "c"});
-    t->ResetForNextHand();  // as table entry leaves the table
+    t->handCycle.NextHand();  // as table entry leaves the table
   }
 
   int SeatOf(int view) { return t->st.custom.at(static_cast<std::size_t>(view)).seat; }

@@ -190,7 +190,7 @@ TEST_F(PlayedForUs, TheLocalHandEndsAsTheServerHoldsIt) {
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    t->ResetForNextHand();
+    t->handCycle.NextHand();
     clicked_ = -1;
     Dealt(c.hand);
     c.play();

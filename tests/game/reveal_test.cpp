@@ -111,7 +111,7 @@ TEST_F(Reveal, TheWallPeekTurnsOverOnlyAfterAWin) {
       EXPECT_EQ(Tile(back).rect, upper.rect);
       EXPECT_EQ(Tile(back + 1).rect, lower.rect);
       EXPECT_EQ(Tile(back + 1).picture, lower.picture);
-      t->ResetForNextHand();
+      t->handCycle.NextHand();
       continue;
     }
     EXPECT_EQ(Tile(back + 1).rect, (table::Rect{445, 340, 45, 60}));
@@ -121,7 +121,7 @@ TEST_F(Reveal, TheWallPeekTurnsOverOnlyAfterAWin) {
     EXPECT_EQ(Tile(back).rect, (table::Rect{400, 340, 45, 60}));
     EXPECT_EQ(Sprite(back), Face(0, 0x11));
     EXPECT_EQ(t->play.WallPeek[0].image, -1);
-    t->ResetForNextHand();
+    t->handCycle.NextHand();
   }
 }
 

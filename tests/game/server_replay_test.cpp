@@ -206,7 +206,7 @@ class ServerReplay : public GameTest {
   void PlayHand(server::Table& table, unsigned seed, bool scripted = true) {
     ring_ = RiggedWall(seed);
     if (scripted) table.RigNextHand(ring_, {3, 4, 2, 5}, 0);
-    t->ResetForNextHand();
+    t->handCycle.NextHand();
     wall_.clear();
     fixed_.clear();
     localFixed_.reset();

@@ -184,7 +184,7 @@ TEST_F(Props, DeferredSettlementTakesTheRewards) {
   EXPECT_EQ(Recorded(1, 4), Lines{"最终分：60金币"});
 
   // The next hand without a 46: the sheet does not wait.
-  t->ResetForNextHand();
+  t->handCycle.NextHand();
   t->st.juNum = 2;
   Hand(0, {SettleSpec{.handScore = 10, .huTotal = 1}, SettleSpec{.handScore = -10}, SettleSpec{},
            SettleSpec{}});
@@ -241,7 +241,7 @@ TEST_F(Props, OwnBoxDrawCountsUpAndSettles) {
   EXPECT_EQ(plug->Count("InitShowNext(false)"), 1);
 
   // The next deal clears it away.
-  t->ResetForNextHand();
+  t->handCycle.NextHand();
   Feed(FrameOf(1).Seat(t->st.custom[0].seat));
   EXPECT_FALSE(Elem("BaoBox(2)").visible);
   EXPECT_FALSE(Elem("PropsLabel").visible);

@@ -182,7 +182,7 @@ TEST_F(SoundAtTheTable, ADiscardPlaysTheTileThenTheDiscardersVoice) {
 TEST_F(SoundAtTheTable, TableEffectsAndChatVoicesStopWhenEffectsAreOff) {
   t->sound.EffectsOn = false;
   t.fake.sound.played.clear();
-  t->BuildWall();
+  t->handCycle.Run(HandCycle::Phase::BuildWall);
   Discard(1, 0x11);
   Feed(FrameOf(19).Seat(SeatOf(1)).Values(1, 0, 'a', 2).Gbk(16, "hi", 200));
   EXPECT_TRUE(t.fake.sound.played.empty());

@@ -34,7 +34,7 @@ TEST(WallLayout, StacksAtBothScales) {
   };
   for (bool small : {false, true}) {
     auto t = StartedTable(small);
-    (*t)->ResetTable();
+    (*t)->handCycle.Run(HandCycle::Phase::ResetTable);
     for (const auto& c : cases) {
       if (c.small != small) continue;
       const Rect r = At(*t, Tile(c.image));
@@ -49,7 +49,7 @@ TEST(WallLayout, ZOrderOfStacks) {
   auto t = StartedTable(false);
   auto& sc = (*t)->scene;
   auto z = [&](int i) { return sc.ZOf((*t)->view.MJ_Image[static_cast<std::size_t>(i)]); };
-  (*t)->ResetTable();
+  (*t)->handCycle.Run(HandCycle::Phase::ResetTable);
   EXPECT_GT(z(0), z(1));    // upper over lower
   EXPECT_GT(z(34), z(36));  // nearer stacks of the left wall cover farther ones
   EXPECT_GT(z(34), z(35));

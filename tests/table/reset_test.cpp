@@ -8,8 +8,8 @@ namespace {
 // A table in the middle of a hand: wall built, a few tiles dealt, discards filed.
 void MidHand(TestClient& t) {
   auto& v = t->view;
-  t->ResetForNextHand();
-  t->BuildWall();
+  t->handCycle.NextHand();
+  t->handCycle.Run(HandCycle::Phase::BuildWall);
   auto& me = t->st.custom[0];
   me.sum = 2;
   me.tiles[4] = {SlotState::Concealed, 0x21, 5};
@@ -38,9 +38,9 @@ TEST(TableReset, EveryTileHiddenWithoutPictureAndRecordsCleared) {
   auto t = StartedTable(false);
   MidHand(*t);
   auto& v = (*t)->view;
-  (*t)->ClearTable();
-  (*t)->ResetTable();
-  (*t)->ResetHandState();
+  (*t)->handCycle.Run(HandCycle::Phase::ClearTable);
+  (*t)->handCycle.Run(HandCycle::Phase::ResetTable);
+  (*t)->handCycle.Run(HandCycle::Phase::ResetHandState);
   for (int i = 0; i < 136; ++i) {
     const auto& e = Elem(*t, Tile(i));
     EXPECT_FALSE(e.visible) << i;
@@ -92,7 +92,7 @@ TEST(TableReset, WealthDisplayKeptOnlyWithWealthMultiple) {
     sc.SetCaption(v.lbwealth, "5");
     sc.Show(v.imgBeishu);
     sc.SetCaption(v.lblDifen, "9");
-    for (int hand = 0; hand < 2; ++hand) (*t)->ResetForNextHand();
+    for (int hand = 0; hand < 2; ++hand) (*t)->handCycle.NextHand();
     EXPECT_EQ(Elem(*t, "lbwealth").visible, multiple != 0);
     EXPECT_EQ(Elem(*t, "Imgwealth").visible, multiple != 0);
     EXPECT_EQ(Elem(*t, "lbwealth").caption, multiple ? "5" : "1");
@@ -104,12 +104,12 @@ TEST(TableReset, WealthDisplayKeptOnlyWithWealthMultiple) {
 
 TEST(TableReset, OnceSkipsWhenAlreadyCleared) {
   auto t = StartedTable(false);
-  EXPECT_TRUE((*t)->ResetForNextHandOnce());
+  EXPECT_TRUE((*t)->handCycle.NextHandOnce());
   EXPECT_TRUE((*t)->st.TableCleared);
   (*t)->st.custom[0].sum = 5;
-  EXPECT_FALSE((*t)->ResetForNextHandOnce());
+  EXPECT_FALSE((*t)->handCycle.NextHandOnce());
   EXPECT_EQ((*t)->st.custom[0].sum, 5);
-  (*t)->ResetOnLeave();
+  (*t)->handCycle.Leave();
   EXPECT_FALSE((*t)->st.TableCleared);
   EXPECT_EQ((*t)->st.custom[0].sum, 0);
 }
@@ -119,17 +119,17 @@ TEST(TableReset, ClearTableEmptiesDealerLabelOnlyForPlayers) {
     auto t = StartedTable(false);
     (*t)->st.IsSpectator = spectator;
     (*t)->scene.SetCaption((*t)->view.Zhuang, "东");
-    (*t)->ClearTable();
+    (*t)->handCycle.Run(HandCycle::Phase::ClearTable);
     EXPECT_EQ(Elem(*t, "Zhuang").caption, spectator ? "东" : "");
   }
 }
 
 TEST(BuildWall, ShowsLyingBacksAndTellsLobby) {
   auto t = StartedTable(false);
-  (*t)->ResetForNextHand();
+  (*t)->handCycle.NextHand();
   t->fake.lobby.posted.clear();
   const double start = t->fake.scheduler.now;
-  (*t)->BuildWall();
+  (*t)->handCycle.Run(HandCycle::Phase::BuildWall);
   for (int i = 0; i < 136; ++i) {
     const auto& e = Elem(*t, Tile(i));
     EXPECT_TRUE(e.visible) << i;
@@ -146,7 +146,7 @@ TEST(DrawSeatWind, EndsOnOwnWindWhicheverTileTurns) {
     for (double r : {0.0, 0.3, 0.99}) {
       auto t = StartedTable(seat % 2 == 1);
       auto& v = (*t)->view;
-      (*t)->ResetForNextHand();
+      (*t)->handCycle.NextHand();
       t->fake.random.values = {r};
       const double held = t->fake.scheduler.held;
       v.DrawSeatWind(seat);
@@ -160,7 +160,7 @@ TEST(DrawSeatWind, EndsOnOwnWindWhicheverTileTurns) {
     }
   }
   auto t = StartedTable(false);
-  (*t)->ResetForNextHand();
+  (*t)->handCycle.NextHand();
   (*t)->view.DrawSeatWind(0);
   // The row sits in the middle of the surface in the wall size.
   EXPECT_EQ(At(*t, Tile(0)).x, 512 - 72);
