@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "game/play.h"
+#include "wire/views.h"
 
 namespace orvl {
 namespace {
@@ -56,7 +57,7 @@ void Play::OnHandStart(const wire::Received& f) {
     c_.hand.WallBack = (c_.hand.WallFront + 134) % kWallImages;
   }
 
-  c_.hand.DiceDoubling = f.bytes.at(18);
+  c_.hand.DiceDoubling = frames::HandStart{f}.DiceDoubling();
   auto shown = [&](table::ElemId e, bool on) { sc.Show(e, on); };
   if (c_.hand.DiceDoubling != 0) {
     c_.hand.DiceMultiple = d[2] + d[3];
@@ -101,9 +102,7 @@ void Play::OnHandStart(const wire::Received& f) {
 void Play::OnDealBatch(const wire::Received& f) {
   SkipDiscardFiling = false;
   c_.sound.PlaySound("qupai.wav");
-  std::array<TileCode, 12> tiles{};
-  for (std::size_t k = 0; k < tiles.size(); ++k) tiles.at(k) = f.bytes.at(wire::off::kBody + k);
-  TakeTiles(f.seat, tiles);
+  TakeTiles(f.seat, frames::DealBatch{f}.Tiles());
 }
 
 void Play::OnSingleTile(const wire::Received& f) {

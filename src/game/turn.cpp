@@ -1,5 +1,6 @@
 // Turn notices, the action buttons they arm, and the turn timer with its timeout.
 #include "game/play.h"
+#include "wire/views.h"
 
 namespace orvl {
 namespace {
@@ -30,7 +31,7 @@ void Play::OnTurnNotice(const wire::Received& f) {
   auto& st = c_.st;
   auto& view = c_.view;
   auto& sc = c_.scene;
-  const int turnSeconds = f.bytes.at(100);
+  const int turnSeconds = frames::TurnNotice{f}.Seconds();
   auto rect = [&](table::ElemId e) { return sc[e].rect; };
 
   // A spectator follows every turn, the watched player's too, as another player's: it never

@@ -8,7 +8,7 @@
 #include "platform/lifecycle.h"
 #include "platform/waits.h"
 #include "props/props.h"
-#include "protocol/frames.h"
+#include "wire/views.h"
 #include "results/results.h"
 #include "state/state.h"
 #include "table/scene.h"

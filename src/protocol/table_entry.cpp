@@ -8,7 +8,7 @@
 #include "platform/lifecycle.h"
 #include "props/props.h"
 #include "protocol/between_hands.h"
-#include "protocol/frames.h"
+#include "wire/views.h"
 #include "protocol/profile.h"
 #include "results/results.h"
 #include "spectator/spectator.h"

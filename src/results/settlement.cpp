@@ -7,6 +7,7 @@
 #include "results/results.h"
 #include "state/command_line.h"
 #include "wire/gbk.h"
+#include "wire/views.h"
 
 namespace orvl {
 
@@ -16,7 +17,6 @@ constexpr int kCountdownSeconds = 15;
 constexpr std::uint32_t kGreen = 0x00FF00;
 
 // Item k of the frame: 0 and 1 are value(1) and value(3); from 2 on, byte k + 14.
-constexpr std::size_t kItemByteOffset = 14;
 
 std::uint64_t ItemsLE64(const HuItems& items, std::size_t first) {
   std::uint64_t v = 0;
@@ -168,10 +168,7 @@ void Results::OnHandResult(const wire::Received& f) {
       c_.HoldDepartures = false;
     }
   }
-  if (f.value[1] == 1) {
-    std::span<const std::uint8_t> m(f.bytes);
-    FeeText = text::DoubleByteAwareText(m.subspan(27, 20), m.subspan(47));
-  }
+  if (const frames::HandResult result{f}; result.HasFee()) FeeText = result.FeeText();
 }
 
 // The drawn-hand sheet straight from instruction 9: nothing changes hands.
@@ -198,10 +195,9 @@ void Results::OnSettlement(const wire::Received& f) {
   NewHandCheck();
   const int i = c_.st.ViewSeat(f.seat);
   auto& items = HuInfo.at(static_cast<std::size_t>(i));
-  items[0] = f.value[1];
-  items[1] = f.value[3];
-  for (std::size_t k = 2; k < items.size(); ++k) items[k] = f.bytes.at(k + kItemByteOffset);
-  FeePercent = f.bytes.at(86);
+  const frames::Settlement line{f};
+  for (std::size_t k = 0; k < items.size(); ++k) items[k] = line.Item(k);
+  FeePercent = line.FeePercent();
   if (++count17_ != 4) return;
   count17_ = 0;
   SettlePending = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "spectator/spectator.h"
+#include "wire/views.h"
 
 namespace orvl {
 namespace {
@@ -34,9 +35,7 @@ void Spectator::ResetHand() {
 
 void Spectator::MirrorDealBatch(const wire::Received& f) {
   c_.sound.PlaySound("qupai.wav");
-  std::array<TileCode, 12> tiles{};
-  for (std::size_t k = 0; k < tiles.size(); ++k) tiles.at(k) = f.bytes.at(wire::off::kBody + k);
-  OnSpectatorTiles(f.seat, tiles);
+  OnSpectatorTiles(f.seat, frames::DealBatch{f}.Tiles());
 }
 
 void Spectator::MirrorDiscard(const wire::Received& f) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "spectator/spectator.h"
+#include "wire/views.h"
 
 namespace orvl {
 namespace {
@@ -147,12 +148,7 @@ void Spectator::OnSnapshot(const wire::Received& f) {
     BackCount = std::min<int>(BackCount, f.value[3]);
   }
 
-  std::vector<TileCode> exposed, concealed;
-  for (std::size_t at = wire::off::kBody; at < 64; at += 2) {
-    const int kind = f.bytes.at(at) >> 4;
-    if (kind == 2) exposed.push_back(f.bytes.at(at + 1));
-    if (kind == 1) concealed.push_back(f.bytes.at(at + 1));
-  }
+  auto [exposed, concealed] = frames::SnapshotSeat{f}.SeatTiles();
 
   SetMeldSize(v);
   const int wild = c_.hand.WildTile;

@@ -1,13 +1,16 @@
 #pragma once
-// Named views of the frames that table entry and the between-hands logic read, each with its
+// Named views of the received frames whose handlers read more than the header, each with its
 // layout in one line. Bytes are read with checked access; texts are decoded as the client
 // shows them.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "wire/frame.h"
 #include "wire/gbk.h"
+#include "wire/tilecode.h"
 
 namespace orvl::frames {
 
@@ -17,6 +20,64 @@ inline std::string Name16(const wire::Frame& b) {
   return text::SingleByteText(std::span<const std::uint8_t>(b).subspan(wire::off::kBody, 16));
 }
 }  // namespace detail
+
+// 1, a deal batch: 16..27 twelve tiles.
+struct DealBatch {
+  const wire::Received& f;
+  std::array<TileCode, 12> Tiles() const {
+    std::array<TileCode, 12> t{};
+    for (std::size_t k = 0; k < t.size(); ++k) t[k] = f.bytes.at(wire::off::kBody + k);
+    return t;
+  }
+};
+
+// 4, a hand start: value(0..3) the dice, the seat the dealer; byte 18 the dice doubling.
+struct HandStart {
+  const wire::Received& f;
+  int DiceDoubling() const { return f.bytes.at(18); }
+};
+
+// 6, a turn notice: byte 100 the turn's seconds.
+struct TurnNotice {
+  const wire::Received& f;
+  int Seconds() const { return f.bytes.at(100); }
+};
+
+// 9, a hand's result: value(1) = 1 when a fee was taken; 27..46 its text, whose last
+// double-byte character may run on.
+struct HandResult {
+  const wire::Received& f;
+  bool HasFee() const { return f.value[1] == 1; }
+  std::string FeeText() const {
+    return text::DoubleByteAwareText(detail::Bytes(f).subspan(27, 20), detail::Bytes(f).subspan(47));
+  }
+};
+
+// 17, a seat's settlement: value(1) and value(3) items 0 and 1; byte 14 + k item k (k >= 2);
+// byte 86 the fee percent.
+struct Settlement {
+  const wire::Received& f;
+  int Item(std::size_t k) const { return k == 0 ? f.value[1] : k == 1 ? f.value[3] : f.bytes.at(14 + k); }
+  int FeePercent() const { return f.bytes.at(86); }
+};
+
+// 40, one seat of a snapshot: 16..63 pairs (kind in the high four bits, tile); kind 2 an
+// exposed tile, 1 a concealed one.
+struct SnapshotSeat {
+  const wire::Received& f;
+  struct Tiles {
+    std::vector<TileCode> exposed, concealed;
+  };
+  Tiles SeatTiles() const {
+    Tiles t;
+    for (std::size_t at = wire::off::kBody; at < 64; at += 2) {
+      const int kind = f.bytes.at(at) >> 4;
+      if (kind == 2) t.exposed.push_back(f.bytes.at(at + 1));
+      if (kind == 1) t.concealed.push_back(f.bytes.at(at + 1));
+    }
+    return t;
+  }
+};
 
 // 18, the login reply: value(1) & 15 the turn seconds, value(3) the result; byte 9 the
 // timeout limit; 16..115 the advertisement text.
