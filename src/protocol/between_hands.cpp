@@ -1,5 +1,3 @@
-#include <ctime>
-
 #include "protocol/between_hands.h"
 
 #include "game/play.h"
@@ -8,13 +6,13 @@
 #include "platform/lifecycle.h"
 #include "platform/waits.h"
 #include "props/props.h"
-#include "wire/views.h"
 #include "results/results.h"
 #include "state/state.h"
 #include "table/scene.h"
 #include "table/view.h"
 #include "video/video.h"
 #include "wire/gbk.h"
+#include "wire/views.h"
 
 namespace orvl {
 

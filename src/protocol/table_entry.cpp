@@ -1,14 +1,13 @@
+#include "protocol/table_entry.h"
+
 #include <algorithm>
 #include <cctype>
-
-#include "protocol/table_entry.h"
 
 #include "link/link.h"
 #include "platform/exit_codes.h"
 #include "platform/lifecycle.h"
 #include "props/props.h"
 #include "protocol/between_hands.h"
-#include "wire/views.h"
 #include "protocol/profile.h"
 #include "results/results.h"
 #include "spectator/spectator.h"
@@ -18,6 +17,7 @@
 #include "table/view.h"
 #include "video/video.h"
 #include "wire/gbk.h"
+#include "wire/views.h"
 
 namespace orvl {
 
