@@ -2,6 +2,7 @@
 
 #include "chat/chat.h"
 #include "game/play.h"
+#include "platform/hand_cycle.h"
 #include "platform/lifecycle.h"
 #include "props/props.h"
 #include "protocol/between_hands.h"
@@ -186,7 +187,7 @@ void WindowShell::StartOrContinue() {
   c_.scene.Hide(v.Time_Img);
   c_.scene.Hide(v.Number);
   v.AnNiuPressed[2] = true;
-  c_.ResetForNextHandOnce();
+  c_.handCycle.NextHandOnce();
   c_.betweenHands.SendContinue();
 }
 

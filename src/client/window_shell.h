@@ -11,6 +11,7 @@ namespace orvl {
 class BetweenHands;
 class Chat;
 class Diagnostics;
+class HandCycle;
 class Input;
 class Lifecycle;
 class Play;
@@ -46,8 +47,7 @@ class WindowShell {
     std::function<void()> OpenExitDialog;
     // The table is left for the lobby, or the program ends when there is none.
     std::function<void()> LeaveForLobby;
-    // The table cleared for the coming hand, unless it is already.
-    std::function<void()> ResetForNextHandOnce;
+    HandCycle& handCycle;
   };
   explicit WindowShell(Deps deps) : c_(std::move(deps)) {}
 

@@ -32,25 +32,22 @@ Client::Client(Ports p)
                  betweenHands.ContinueCountdown = seconds;
                }}),
       spectator({scene, view, st, hand, play, sound, results, p.window, waits,
-                 tableEntry.SpectatorSlots, diagnostics, [this] { handCycle.NextHand(); },
+                 tableEntry.SpectatorSlots, diagnostics, handCycle,
                  [this] { video.OnHandStart(); }}),
       router({link, st, diagnostics, *this}),
       betweenHands({scene, view, st, p, TableScale, link, reconnection, props, results, video, play, waits,
-                    HoldDepartures, *this, diagnostics, [this] { handCycle.NextHand(); },
-                    [this] { return handCycle.NextHandOnce(); },
-                    [this] { handCycle.Run(HandCycle::Phase::ResetTable); },
-                    [this] { handCycle.Run(HandCycle::Phase::BuildWall); },
+                    HoldDepartures, *this, diagnostics, handCycle,
                     [this](const std::string& text) { ShowGameOver(text); },
                     [this] { scene.form(frmExit).visible = false; }}),
       tableEntry({scene, view, st, p, params, VideoEnabled, HoldDepartures, link, props, results, video,
-                  spectator, betweenHands, *this, diagnostics, [this] { handCycle.NextHand(); }}),
+                  spectator, betweenHands, *this, diagnostics, handCycle}),
       windowShell({scene, view, input, st, p, params, play, chat, props, results, sound, betweenHands, *this,
                    diagnostics, frmExit, [this] { OpenExitDialog(); },
                    [this] {
                      handCycle.Leave();
                      BackToLobby();
                    },
-                   [this] { handCycle.NextHandOnce(); }}) {
+                   handCycle}) {
   view.playEffect = [this](std::string_view file) { sound.PlaySound(file); };
   view.notifyLobby = [this](int message) { NotifyLobby(message); };
   sound.videoSwitch = [this](bool on) { video.VideoSwitch(on); };

@@ -3,6 +3,7 @@
 #include "game/play.h"
 #include "link/link.h"
 #include "link/reconnection.h"
+#include "platform/hand_cycle.h"
 #include "platform/lifecycle.h"
 #include "platform/waits.h"
 #include "props/props.h"
@@ -70,20 +71,20 @@ void BetweenHands::OnHandStart(const wire::Received& f) {
   // is settled and recorded before its tiles leave the table.
   props.SettleNow();
   if (st.IsSpectator) {
-    c_.ResetForNextHand();
+    c_.handCycle.NextHand();
     st.TableCleared = true;
     // No continue countdown takes the last hand's board down for a spectator: the new hand does.
     c_.results.HideScoreBoard();
   }
   // A server that starts the next hand before our countdown, start button or the others' ready
   // marks cleared the table would leave the last hand's tiles in the records.
-  c_.ResetForNextHandOnce();
+  c_.handCycle.NextHandOnce();
   c_.play.BlinkOn.Set();
   st.InHand = true;
   for (table::ElemId ok : c_.view.OK) c_.scene.Hide(ok);
   ++st.juNum;
-  c_.ResetTable();
-  c_.BuildWall();
+  c_.handCycle.Run(HandCycle::Phase::ResetTable);
+  c_.handCycle.Run(HandCycle::Phase::BuildWall);
 }
 
 std::string BetweenHands::ClockText() {
@@ -179,7 +180,7 @@ void BetweenHands::ContinueTick() {
   if (!c_.st.TableCleared) {
     c_.view.StartButtonShowsContinue();
     c_.view.AnNiuPressed[2] = true;
-    c_.ResetForNextHand();
+    c_.handCycle.NextHand();
     c_.st.TableCleared = true;
   }
   SendContinue();
@@ -436,7 +437,7 @@ void BetweenHands::OnReadyMark(const wire::Received& f) {
   const bool sheetPending = c_.results.SettleDeferred && !c_.results.SettleShown;
   if (st.HasPlayed && !sheetPending && sc[v.OK[1]].visible && sc[v.OK[2]].visible && sc[v.OK[3]].visible) {
     c_.view.StartButtonShowsContinue();
-    c_.ResetForNextHand();
+    c_.handCycle.NextHand();
     st.TableCleared = true;
   }
 }

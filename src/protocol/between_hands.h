@@ -12,6 +12,7 @@
 
 namespace orvl {
 class Diagnostics;
+class HandCycle;
 class Lifecycle;
 class Link;
 class Play;
@@ -44,11 +45,7 @@ class BetweenHands {
     bool& HoldDepartures;
     Lifecycle& lifecycle;
     const Diagnostics& diagnostics;
-    // The hand cycle's steps, as the client runs them.
-    std::function<void()> ResetForNextHand;
-    std::function<bool()> ResetForNextHandOnce;
-    std::function<void()> ResetTable;
-    std::function<void()> BuildWall;
+    HandCycle& handCycle;
     // The game-over window with its text; the exit dialog taken down.
     std::function<void(const std::string&)> ShowGameOver;
     std::function<void()> CloseExitDialog;

@@ -5,6 +5,7 @@
 
 #include "link/link.h"
 #include "platform/exit_codes.h"
+#include "platform/hand_cycle.h"
 #include "platform/lifecycle.h"
 #include "props/props.h"
 #include "protocol/between_hands.h"
@@ -179,12 +180,12 @@ void TableEntry::OnProfile(const wire::Received& f) {
   if (props.Loaded() && u.coins > 0) c_.props.Player(j);
   if (st.HasPlayed && sc[view.OK[1]].visible && sc[view.OK[2]].visible && sc[view.OK[3]].visible) {
     c_.view.StartButtonShowsContinue();
-    c_.ResetForNextHand();
+    c_.handCycle.NextHand();
     st.TableCleared = true;
   }
   ShowSeatBox(j);
   if (st.OthersSeated == 3 && !st.TableCleared) {
-    c_.ResetForNextHand();
+    c_.handCycle.NextHand();
     st.TableCleared = true;
     c_.view.SetStatusLine(0, "游戏将在15秒内开始");
   }

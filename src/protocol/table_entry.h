@@ -12,6 +12,7 @@
 namespace orvl {
 class BetweenHands;
 class Diagnostics;
+class HandCycle;
 class Lifecycle;
 class Link;
 class Props;
@@ -43,7 +44,7 @@ class TableEntry {
     BetweenHands& betweenHands;
     Lifecycle& lifecycle;
     const Diagnostics& diagnostics;
-    std::function<void()> ResetForNextHand;
+    HandCycle& handCycle;
   };
   explicit TableEntry(Deps deps) : c_(std::move(deps)) {}
 

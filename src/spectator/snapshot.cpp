@@ -30,7 +30,7 @@ void Spectator::OnHeader(const wire::Received& f) {
   auto& view = c_.view;
   auto& sc = c_.scene;
   for (int k = 0; k < 3; ++k) view.AnNiuPressed.at(static_cast<std::size_t>(k)) = true;
-  c_.ResetForNextHand();
+  c_.handCycle.NextHand();
   constexpr int kLit[3] = {1, 3, 5};
   for (int k = 0; k < 3; ++k) {
     const auto e = view.AnNiu.at(static_cast<std::size_t>(k));

@@ -43,8 +43,7 @@ class Spectator {
     Waits& waits;
     const std::array<std::array<std::uint8_t, 272>, 4>& SpectatorSlots;
     const Diagnostics& diagnostics;
-    // The table between hands, as the client clears it.
-    std::function<void()> ResetForNextHand;
+    HandCycle& handCycle;
     // The table is up mid-hand: the players' pictures need not wait for the next hand.
     std::function<void()> TableUp;
     void Hold(double seconds) { waits.Hold(seconds); }
