@@ -67,6 +67,18 @@ std::string Fnv(const std::string& bytes) {
   return out;
 }
 
+// The seat's video line once it shows another player's pictures, or after a minute.
+VideoLine WaitForPictures(Seat& seat) {
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  VideoLine v;
+  do {
+    std::this_thread::sleep_for(300ms);
+    v = ReadVideo(seat.Scene());
+  } while (v.shown[1] + v.shown[2] + v.shown[3] == 0 && std::chrono::steady_clock::now() < until);
+  EXPECT_GT(v.shown[1] + v.shown[2] + v.shown[3], 0) << seat.Scene();
+  return v;
+}
+
 TEST(Video, FourPlayersSeeEachOtherThroughTheRelay) {
   // Ten seconds between the hands (five real), so the tear-down can be watched.
   Server server({.robots = 0, .hands = 2, .timeScale = 2, .continueSeconds = 10, .reconnectSeconds = 1});
@@ -158,13 +170,7 @@ TEST(Video, AClientWithoutACameraGetsTheNoticeAndSeesTheOthers) {
   Seat without(server, "demo2", {.env = {{"ORVL_FAKE_CAMERA", "none"}}});
   const auto scene = without.WaitForScene("您没有视频设备或您的视频源正在使用。", 60s);
   ASSERT_NE(scene.find("您没有视频设备或您的视频源正在使用。"), std::string::npos) << scene;
-  const auto until = std::chrono::steady_clock::now() + 60s;
-  VideoLine v;
-  do {
-    std::this_thread::sleep_for(300ms);
-    v = ReadVideo(without.Scene());
-  } while (v.shown[1] + v.shown[2] + v.shown[3] == 0 && std::chrono::steady_clock::now() < until);
-  EXPECT_GT(v.shown[1] + v.shown[2] + v.shown[3], 0) << without.Scene();
+  const VideoLine v = WaitForPictures(without);
   EXPECT_EQ(v.camera, 0);
 }
 
@@ -176,15 +182,10 @@ TEST(Video, ASpectatorSeesThePlayersPicturesAndSendsNone) {
   Seat watched(server, "demo1", {.env = {{"ORVL_FAKE_CAMERA", "1"}}});
   Seat other(server, "demo2", {.env = {{"ORVL_FAKE_CAMERA", "1"}}});
   Seat watcher(server, "watch1", {.lobbyArgs = {"--spectate", "1001"}, .env = {{"ORVL_FAKE_CAMERA", "1"}}});
-  const auto until = std::chrono::steady_clock::now() + 60s;
-  VideoLine v;
-  do {
-    std::this_thread::sleep_for(300ms);
-    v = ReadVideo(watcher.Scene());
-  } while (v.shown[1] + v.shown[2] + v.shown[3] == 0 && std::chrono::steady_clock::now() < until);
-  EXPECT_GT(v.shown[1] + v.shown[2] + v.shown[3], 0) << watcher.Scene();
+  const VideoLine v = WaitForPictures(watcher);
   EXPECT_EQ(v.camera, 0);
-  const VideoLine p = ReadVideo(watched.Scene());
+  // The watched player's links form on their own time; the viewer does not take its pictures.
+  const VideoLine p = WaitForPictures(watched);
   EXPECT_GT(p.frames[1] + p.frames[2] + p.frames[3], 0) << watched.Scene();
 }
 
