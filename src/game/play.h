@@ -194,6 +194,7 @@ class Play {
   bool DiscardUnanswered() const { return discardSent_.image >= 0; }
 
  private:
+  void TakeWallPeek(const wire::Received& f);
   void ShowTimer(int x, int y);
   void FileWaitingDiscard(int drawer, bool single);
   void TakeLocal(int slot, std::span<const TileCode> tiles);

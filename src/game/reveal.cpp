@@ -1,6 +1,7 @@
 // The end of a hand: the other players' concealed tiles laid open (instruction 15), the wall
 // peek, and the clicks that turn hidden gang tiles and peeked wall tiles over.
 #include "game/play.h"
+#include "wire/views.h"
 
 namespace orvl {
 namespace {
@@ -130,13 +131,16 @@ void Play::OnRevealTiles(const wire::Received& f) {
       });
     }
   }
+  TakeWallPeek(f);
+}
 
-  // The first frame of the hand names the next tiles of the wall.
+// The first reveal of the hand names the next tiles of the wall.
+void Play::TakeWallPeek(const wire::Received& f) {
   if (WallPeekCount != 0) return;
-  const auto& msg = f.bytes;
+  const auto next = frames::Reveal{f}.WallTiles();
   int count = 0;
   for (std::size_t k = 0; k < WallPeek.size(); ++k) {
-    WallPeek.at(k) = {msg.at(wire::off::kBody + k), -1};
+    WallPeek.at(k) = {next.at(k), -1};
     count += WallPeek.at(k).code != 0;
   }
   WallPeekCount = count;

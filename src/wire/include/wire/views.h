@@ -53,6 +53,17 @@ struct HandResult {
   }
 };
 
+// 15, a revealed hand: value(0..3) four of the seat's tiles; 16..20 the next tiles of the wall
+// (in the hand's first reveal).
+struct Reveal {
+  const wire::Received& f;
+  std::array<TileCode, 5> WallTiles() const {
+    std::array<TileCode, 5> t{};
+    for (std::size_t k = 0; k < t.size(); ++k) t[k] = f.bytes.at(wire::off::kBody + k);
+    return t;
+  }
+};
+
 // 17, a seat's settlement: value(1) and value(3) items 0 and 1; byte 14 + k item k (k >= 2);
 // byte 86 the fee percent.
 struct Settlement {
