@@ -30,7 +30,7 @@
 #include "protocol/router.h"
 #include "protocol/table_entry.h"
 #include "sound/sound.h"
-#include "spectator/spectator.h"
+#include "spectator/onlooker.h"
 #include "table/scene.h"
 #include "table/view.h"
 #include "client/window_shell.h"

@@ -11,7 +11,7 @@
 #include "protocol/between_hands.h"
 #include "protocol/profile.h"
 #include "results/results.h"
-#include "spectator/spectator.h"
+#include "spectator/onlooker.h"
 #include "state/command_line.h"
 #include "state/state.h"
 #include "table/scene.h"

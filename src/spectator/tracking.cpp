@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "spectator/spectator.h"
+#include "spectator/onlooker.h"
 #include "wire/views.h"
 
 namespace orvl {

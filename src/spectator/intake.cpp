@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "spectator/spectator.h"
+#include "spectator/onlooker.h"
 #include "wire/views.h"
 
 namespace orvl {
