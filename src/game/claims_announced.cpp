@@ -199,16 +199,7 @@ void Play::OtherChiPeng(int m, bool peng, const std::array<TileCode, 3>& t) {
   auto& p = c_.st.custom.at(static_cast<std::size_t>(m));
   auto& view = c_.view;
   const int hs = p.handStart, me = p.meldEnd;
-  const TileSlot first = Slot(p, hs), second = Slot(p, hs + 1), third = Slot(p, hs + 2);
-  Slot(p, me - 2) = first;
-  Slot(p, me - 1) = second;
-  Slot(p, me).image = static_cast<std::int16_t>(c_.hand.CurrentDiscardImage);
-  if (peng)
-    for (int k = 0; k < 3; ++k)
-      Slot(p, me - 2 + k) = {SlotState::PengMeld, t.at(static_cast<std::size_t>(k)), Slot(p, me - 2 + k).image};
-  // The third concealed image goes to the end of the row.
-  Slot(p, hs + p.sum) = third;
-  p.sum = static_cast<std::int16_t>(p.sum - 2);
+  TakeChiPengSlots(p, peng, t, c_.hand.CurrentDiscardImage);
   p.handStart = static_cast<std::int16_t>(hs + 3);
 
   SetMeldSize(view, m);

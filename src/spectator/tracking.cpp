@@ -243,16 +243,7 @@ void Spectator::ChiPeng(int v, bool peng, const std::array<TileCode, 3>& t) {
   std::vector<TileCode> keep;
   if (v == 0) keep = WatchedRowWithout({t[0], t[1]});
   const int hs = p.handStart, me = p.meldEnd;
-  const TileSlot first = Slot(p, hs), second = Slot(p, hs + 1), third = Slot(p, hs + 2);
-  Slot(p, me - 2) = first;
-  Slot(p, me - 1) = second;
-  Slot(p, me).image = static_cast<std::int16_t>(c_.hand.CurrentDiscardImage);
-  if (peng)
-    for (int k = 0; k < 3; ++k)
-      Slot(p, me - 2 + k) = {SlotState::PengMeld, t.at(static_cast<std::size_t>(k)),
-                             Slot(p, me - 2 + k).image};
-  Slot(p, hs + p.sum) = third;
-  p.sum = static_cast<std::int16_t>(p.sum - 2);
+  TakeChiPengSlots(p, peng, t, c_.hand.CurrentDiscardImage);
   p.handStart = static_cast<std::int16_t>(hs + 3);
 
   SetMeldSize(v);
